@@ -1,0 +1,16 @@
+#pragma once
+// Commits every sprite that lost cells this tick: split-off parts become rocks, debris becomes cell
+// particles, the part holding the Core keeps the entity, and the chunk pool's queued work is applied once.
+
+#include "Engine/Engine/System.h"
+
+class SpriteChunkPool;
+
+class SpriteCommitSystem final : public SystemBase {
+public:
+    explicit SpriteCommitSystem(SpriteChunkPool* pool);
+    void update(const SimulationTick& tick) override;
+
+private:
+    SpriteChunkPool* m_pool;
+};
