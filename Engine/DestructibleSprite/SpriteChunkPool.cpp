@@ -167,6 +167,8 @@ const ChunkOp* SpriteChunkPool::pending_op(const SpriteChunk* chunk) const {
 
 void SpriteChunkPool::apply_pending() {
     for (const auto& [chunk, op] : m_pending) {
+        // Checked before the slot indexes the upload table below.
+        PELLMAR_ASSERT(chunk->slot < m_slot_count, "a pending chunk's slot lies inside the pool");
         if (op == ChunkOp::Freed) {
             const uint32_t slot = chunk->slot;
             m_upload_queued[slot] = 0;

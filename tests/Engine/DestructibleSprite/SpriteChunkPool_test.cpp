@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "Common/Assets/SpriteAsset.h"
+#include "Engine/Assert.h"
 #include "Engine/DestructibleSprite/Cell.h"
 #include "Engine/DestructibleSprite/SpriteChunkPool.h"
 
@@ -141,4 +142,17 @@ TEST(SpriteChunkPool, FullPoolIsAClearError) {
     EXPECT_EQ(slots, (std::set<uint32_t>{0, 1, 2, 3}));
     EXPECT_THROW(pool.allocate_slot(), std::runtime_error);
     EXPECT_EQ(pool.slots_in_use(), 4u);
+}
+
+// A chunk record that is not the pool's names a slot past the pool's tables: checked builds stop before the
+// slot indexes them.
+TEST(SpriteChunkPoolDeathTest, AFreedChunkFromOutsideThePoolStopsCheckedBuilds) {
+    if (!kPellmarAssertsOn) {
+        GTEST_SKIP() << "asserts are off in this build";
+    }
+    SpriteChunkPool pool(32, 1024, 32);
+    SpriteChunk foreign;
+    foreign.slot = pool.slot_count();
+    pool.mark_freed(&foreign);
+    EXPECT_DEATH(pool.apply_pending(), "a pending chunk's slot lies inside the pool");
 }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "Engine/Assert.h"
 #include "Engine/DestructibleSprite/Cell.h"
 #include "Engine/DestructibleSprite/CellMoments.h"
 #include "Engine/DestructibleSprite/Sprite.h"
@@ -83,6 +84,19 @@ TEST_F(MassProperties_, EmptySpriteGivesZeroTermsAndAFiniteBody) {
     body.apply_impulse_at({1.0f, 0.0f}, {0.5f, 0.5f});
     EXPECT_EQ(body.linear_velocity, glm::vec2(0.0f));
     EXPECT_EQ(body.angular_velocity, 0.0f);
+}
+
+// Sums that no set of cells gives (a square sum below the sum's own square) would make a negative inertia and an
+// inverse that turns a body the wrong way: checked builds stop there instead of dividing by it.
+TEST_F(MassProperties_, ImpossibleMomentsStopCheckedBuilds) {
+    if (!kPellmarAssertsOn) {
+        GTEST_SKIP() << "asserts are off in this build";
+    }
+    CellMoments impossible;
+    impossible.count = 1;
+    impossible.sum_xx = -10;
+    const SpriteGrid grid = SpriteGrid::from_chunks(32, glm::uvec2(1, 1));
+    EXPECT_DEATH(mass_properties_from_moments(impossible, grid), "a body with cells has a positive mass and inertia");
 }
 
 } // namespace
