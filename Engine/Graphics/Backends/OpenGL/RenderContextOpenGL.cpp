@@ -246,9 +246,11 @@ void RenderContextOpenGL::end_frame() {
     // The GUI draws behind the back end's back, and the swap leaves the window undefined.
     forget_clean_buffers();
     m_depth_test = true;
+    const uint64_t swap_start = now_ns();
     SDL_GL_SwapWindow(m_window);
     m_frames_presented += 1;
     wait_for_previous_frame();
+    m_present_ns += now_ns() - swap_start;
     pace_frame();
 }
 
@@ -284,7 +286,9 @@ void RenderContextOpenGL::pace_frame() {
 void RenderContextOpenGL::sleep_to_cadence() {
     uint64_t wait = frame_pacer_wait(m_pacer, now_ns());
     if (wait > 0) {
+        const uint64_t start = now_ns();
         std::this_thread::sleep_for(std::chrono::nanoseconds(wait));
+        m_paced_sleep_ns += now_ns() - start;
     }
 }
 

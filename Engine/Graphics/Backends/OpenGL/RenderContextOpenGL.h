@@ -134,6 +134,10 @@ public:
     // Frames presented by end_frame, and frames that idle_frame let pass undrawn.
     uint64_t frames_presented() const { return m_frames_presented; }
     uint64_t frames_idled() const { return m_frames_idled; }
+    // Nanoseconds slept so far to hold the cadence, and spent so far in the swap and in the wait for the previous
+    // frame's fence: a frame tool subtracts the sleep from a frame's interval to get its work.
+    uint64_t paced_sleep_ns() const { return m_paced_sleep_ns; }
+    uint64_t present_ns() const { return m_present_ns; }
 
 private:
     void clear_buffers(uint32_t bits);
@@ -152,6 +156,8 @@ private:
     SDL_Window* m_window = nullptr;
     uint64_t m_frames_presented = 0;
     uint64_t m_frames_idled = 0;
+    uint64_t m_paced_sleep_ns = 0;
+    uint64_t m_present_ns = 0;
     void* m_gl_context = nullptr;
     bool m_gui_context = false;
     bool m_gui_backends = false;
