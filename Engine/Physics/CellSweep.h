@@ -54,12 +54,18 @@ public:
         m_d_other = b.body->linear_velocity * dt;
         m_w_other = std::fabs(b.body->angular_velocity * dt);
         m_n = 0;
+        m_skip_far = false;
         m_stamp += 1;
         if (m_stamp == 0) {
             m_poses = {};
             m_stamp = 1;
         }
     }
+
+    // Samples that lie too far from the other sprite's pivot to be inside its grid are passed over without
+    // placing the grid: it turns about that pivot, so it never leaves the circle about it that holds it at the
+    // start. The plain sweep places the grid at every sample; both find the same hits.
+    void skip_far_samples();
 
     const SpritePhysicsProxy* a() const { return m_a; }
     const SpritePhysicsProxy* b() const { return m_b; }
@@ -105,6 +111,10 @@ private:
     float m_h = 0.0f;
     float m_turn_sin = 0.0f;
     float m_turn_cos = 1.0f;
+    bool m_skip_far = false;
+    glm::vec2 m_pivot{0.0f};          // the other sprite's, at the start of the step
+    glm::vec2 m_pivot_velocity{0.0f}; // per second
+    float m_far_squared = 0.0f;       // of a sample's distance from the moving pivot beyond which it is outside
     uint32_t m_stamp = 0;
     std::array<Pose, size_t{1} << kPoseSlotBits> m_poses{};
     std::vector<const EdgeCell*> m_candidates;

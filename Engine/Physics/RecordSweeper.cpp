@@ -16,6 +16,7 @@ const CellHits* RecordSweeper::sweep(const ProxyChunk& c, uint32_t copies) {
         m_filter.reset();
         // Drawn sweeps show every cell.
         if (!m_drawn) {
+            m_context.skip_far_samples();
             const TransformSines sines_b = m_sines != nullptr ? (*m_sines)[static_cast<size_t>(c.other_proxy)].transform
                                                               : TransformSines(*b.transform);
             m_filter.emplace(a, sines_a, b, sines_b, m_dt);

@@ -22,6 +22,9 @@
 // whose start place, mapped into the other grid's cell coordinates in double precision, lies further than both
 // motions plus ample room for float rounding outside that grid can not hit in any sub-step, so leaving it
 // unswept changes nothing. Bodies at rest move nothing, and only the rounding room is needed.
+// The other grid also never leaves the circle about its pivot that holds it at the start, since it turns about
+// that pivot: a cell further from the pivot than that circle's radius plus both moves can not hit either. A fast
+// spin makes the first test's room grow with the turn, the second's does not grow with it at all.
 class SweepFilter {
 public:
     // The three set-ups are inlined into the record sweep, their one caller, as the rest of its loop is.
@@ -46,7 +49,12 @@ public:
         const double py = cell.center.y;
         g.x = m_m00 * px + m_m01 * py + m_ox;
         g.y = m_m10 * px + m_m11 * py + m_oy;
-        return g.x > m_lo_x && g.x < m_hi_x && g.y > m_lo_y && g.y < m_hi_y;
+        if (!(g.x > m_lo_x && g.x < m_hi_x && g.y > m_lo_y && g.y < m_hi_y)) {
+            return false;
+        }
+        const double wx = (g.x - m_pivot_g.x) * m_world_per_cell.x;
+        const double wy = (g.y - m_pivot_g.y) * m_world_per_cell.y;
+        return wx * wx + wy * wy < m_reach_squared;
     }
 
 private:
@@ -79,6 +87,10 @@ private:
     double m_b_move = 0.0;
     double m_b_turn = 0.0;
     Vec m_b_pivot{};
+    Vec m_pivot_g{};            // the other sprite's pivot in its grid's cell coordinates
+    Vec m_world_per_cell{};     // of the other grid, along its own axes
+    double m_grid_radius = 0.0; // of the circle about the pivot that holds the other grid's accepted cells
+    double m_reach_squared = std::numeric_limits<double>::infinity(); // of a cell's start place from the pivot
     double m_magnitude = 0.0;
     bool m_all = true;
     double m_lo_x = 0.0;
@@ -138,6 +150,15 @@ inline SweepFilter::SweepFilter(const SpritePhysicsProxy& a, const TransformSine
     m_b_move = length(of(b.body->linear_velocity)) * std::fabs(static_cast<double>(dt));
     m_b_turn = std::fabs(static_cast<double>(b.body->angular_velocity) * static_cast<double>(dt));
     m_b_pivot = of(b.world_center_of_mass);
+    // The sweep takes a sample as inside when its cell coordinates lie in (-1, cells) on both axes.
+    const Vec pivot_offset = sub(m_b_pivot, of(tb.position));
+    m_pivot_g = {kb.x * (cb * pivot_offset.x + sb * pivot_offset.y) + k.x - 0.5,
+                 kb.y * (-sb * pivot_offset.x + cb * pivot_offset.y) + k.y - 0.5};
+    m_world_per_cell = {1.0 / m_cells_per_world.x, 1.0 / m_cells_per_world.y};
+    for (const Vec corner : {Vec{-1.0, -1.0}, Vec{m_cells.x, -1.0}, Vec{m_cells.x, m_cells.y}, Vec{-1.0, m_cells.y}}) {
+        const Vec w{(corner.x - m_pivot_g.x) * m_world_per_cell.x, (corner.y - m_pivot_g.y) * m_world_per_cell.y};
+        m_grid_radius = std::max(m_grid_radius, length(w));
+    }
     m_magnitude = length(of(ta.position)) + length(of(a.world_center_of_mass)) +
                   2.0 * (std::fabs(static_cast<double>(ta.scale.x)) + std::fabs(static_cast<double>(ta.scale.y))) +
                   m_d + length(of(tb.position)) + length(m_b_pivot) + m_b_move;
@@ -202,10 +223,25 @@ inline bool SweepFilter::set_chunk(const SpriteChunk& chunk) {
           std::isfinite(gx) && std::isfinite(gy))) {
         return true;
     }
+    // The circle about the other pivot: its radius, both moves, the rounding room of the sweep's world values and
+    // that of its cell coordinates (a few cells' worth).
+    const double cell_room =
+        std::max(m_world_per_cell.x, m_world_per_cell.y) *
+        (2.0 + 1e-4 * (std::fabs(gx) + std::fabs(gy) + m_ex + m_ey + 2.0 * (m_cells.x + m_cells.y)));
+    const double circle = (m_grid_radius + a_move + m_b_move) * (1.0 + 1e-4) + slack + cell_room;
+    if (!(std::isfinite(circle) && std::isfinite(m_grid_radius) && std::isfinite(m_pivot_g.x) &&
+          std::isfinite(m_pivot_g.y))) {
+        return true;
+    }
     m_all = false;
     if (!(gx + m_ex > m_lo_x && gx - m_ex < m_hi_x && gy + m_ey > m_lo_y && gy - m_ey < m_hi_y)) {
         return false;
     }
+    // No cell of the chunk lies nearer the other pivot than the box's centre less its radius.
+    if (length(sub(world, m_b_pivot)) - m_radius > circle) {
+        return false;
+    }
+    m_reach_squared = circle * circle;
     return set_cell_ranges(chunk);
 }
 

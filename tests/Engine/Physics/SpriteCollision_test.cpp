@@ -331,6 +331,9 @@ INSTANTIATE_TEST_SUITE_P(
         // Thin frames spinning fast on the spot: their corners sweep well beyond their grids, into cells of others
         // that their own motion alone does not reach.
         PileCase{"spinning_thin_frames", 41u, 30, 1.0f, 30.0f, true, false, 3, 1.05f, {0.0f, 0.0f}},
+        // Thin frames whirling at over two radians a step: their swept bounds, turned about the world's origin,
+        // take in frames far off, and the frames' corners sample a whole circle about the spinning one.
+        PileCase{"whirling_thin_frames", 47u, 30, 2.0f, 150.0f, true, false, 3, 1.1f, {6.0f, -4.0f}},
         // Thin frames apart and fast: they meet late in the step, after the cells that hit have come a long way.
         PileCase{"fast_thin_frames_apart", 43u, 36, 30.0f, 8.0f, true, false, 3, 1.12f, {0.0f, 0.0f}},
         // Far from the origin the float rounding is coarse.
