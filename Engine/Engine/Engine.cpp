@@ -4,6 +4,7 @@
 #include <optional>
 #include <stdexcept>
 
+#include <SDL.h>
 #include <fmt/format.h>
 
 #include "Engine/Engine/EditorLayout.h"
@@ -60,6 +61,7 @@ void Engine::shutdown() {
     }
     m_event_bus.dispatch();
     if (m_config.has_window && m_render_context.has_backend()) {
+        window_occlusion_stop(m_window_occlusion);
         m_render_context.shutdown();
     }
     m_event_bus.unsubscribe_all(this);
@@ -84,6 +86,9 @@ void Engine::start_render_backend() {
         m_render_context = RenderContext();
         throw std::runtime_error(result.message);
     }
+    SDL_Window* window = m_render_context.window();
+    m_window_id = window != nullptr ? SDL_GetWindowID(window) : 0;
+    window_occlusion_watch(m_window_occlusion, window);
     m_render_context.set_display_mode(0);
     install_editor_layout_settings();
     m_renderer.init(m_render_context);

@@ -21,6 +21,7 @@
 #include "Engine/Handle.h"
 #include "Engine/Input/InputAxes.h"
 #include "Engine/Input/InputState.h"
+#include "Engine/Platform/WindowOcclusion.h"
 #include "Engine/ThreadPool.h"
 #include "Engine/ViewportRect.h"
 
@@ -62,7 +63,8 @@ public:
     const ViewportRect& game_viewport() const { return m_game_viewport; }
     bool running() const { return m_running; }
     bool editor_mode() const { return m_editor_mode; }
-    // False while the window is minimised or hidden: frames then run the simulation but draw nothing.
+    // False while the window is minimised, hidden or fully covered: frames then run the simulation but draw
+    // nothing.
     bool window_visible() const { return ::window_visible(m_window_visibility); }
     const std::shared_ptr<SceneBase>& current_scene() const { return m_current_scene; }
     const std::shared_ptr<SceneBase>& pending_scene() const { return m_pending_scene; }
@@ -153,6 +155,9 @@ private:
     Renderer m_renderer;
     ViewportRect m_window_rect;
     WindowVisibility m_window_visibility;
+    // The SDL id of the window, whose window events alone tell its visibility; 0 without one.
+    uint32_t m_window_id = 0;
+    WindowOcclusion m_window_occlusion;
     bool m_running = false;
     std::shared_ptr<SceneBase> m_pending_scene;
     std::shared_ptr<SceneBase> m_current_scene;

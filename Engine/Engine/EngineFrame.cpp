@@ -46,10 +46,16 @@ void Engine::poll_events(const SimulationTick& tick) {
         if (event.type == SDL_QUIT) {
             m_event_bus.publish(QuitEvent{});
         } else if (event.type == SDL_WINDOWEVENT) {
-            window_visibility_event(m_window_visibility, event.window.event);
+            if (event.window.windowID == m_window_id) {
+                window_visibility_event(m_window_visibility, event.window.event);
+            }
             if (event.window.event == SDL_WINDOWEVENT_RESIZED || event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
                 window_resized(event.window.data1, event.window.data2);
             }
+        } else if (event.type == SDL_SYSWMEVENT) {
+            // The platform's own events, let through only to learn when the window is covered.
+            window_visibility_occlusion(m_window_visibility, window_occlusion_event(m_window_occlusion, event));
+            continue;
         }
         if (!reaches_game(event)) {
             continue;

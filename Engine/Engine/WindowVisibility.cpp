@@ -21,8 +21,22 @@ void window_visibility_event(WindowVisibility& v, uint8_t window_event) {
         // Something of the window is on screen again, whatever came before.
         v.hidden = false;
         v.minimized = false;
+        v.covered = false;
         break;
     default:
+        break;
+    }
+}
+
+void window_visibility_occlusion(WindowVisibility& v, OcclusionChange change) {
+    switch (change) {
+    case OcclusionChange::Covered:
+        v.covered = true;
+        break;
+    case OcclusionChange::Uncovered:
+        v.covered = false;
+        break;
+    case OcclusionChange::Unchanged:
         break;
     }
 }

@@ -12,6 +12,7 @@ void RenderContext::begin_frame() { m_backend->begin_frame(); }
 void RenderContext::end_frame() { m_backend->end_frame(); }
 void RenderContext::idle_frame() { m_backend->idle_frame(); }
 void RenderContext::set_display_mode(uint32_t mode) { m_backend->set_display_mode(mode); }
+SDL_Window* RenderContext::window() const { return m_backend ? m_backend->window() : nullptr; }
 Handle RenderContext::create_buffer(uint32_t type, uint32_t usage, uint64_t size, const void* data) {
     return m_backend->create_buffer(type, usage, size, data);
 }

@@ -23,6 +23,7 @@ public:
     void end_frame() override;
     void idle_frame() override;
     void set_display_mode(uint32_t mode) override;
+    SDL_Window* window() const override;
     Handle create_buffer(uint32_t type, uint32_t usage, uint64_t size, const void* data) override;
     void set_buffer_data(Handle buffer, uint64_t size, const void* data) override;
     void set_buffer_sub_data(Handle buffer, uint64_t offset, uint64_t size, const void* data) override;

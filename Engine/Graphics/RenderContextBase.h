@@ -11,6 +11,7 @@
 #include "Engine/Result.h"
 
 union SDL_Event;
+struct SDL_Window;
 
 enum DisplayMode : uint32_t { DisplayModeWindowed = 0, DisplayModeBorderless = 1, DisplayModeFullscreen = 2 };
 
@@ -27,6 +28,8 @@ public:
     // time as a presented one would.
     virtual void idle_frame() = 0;
     virtual void set_display_mode(uint32_t mode) = 0;
+    // The platform window frames go to; none for a back end without one.
+    virtual SDL_Window* window() const { return nullptr; }
     virtual Handle create_buffer(uint32_t type, uint32_t usage, uint64_t size, const void* data) = 0;
     virtual void set_buffer_data(Handle buffer, uint64_t size, const void* data) = 0;
     virtual void set_buffer_sub_data(Handle buffer, uint64_t offset, uint64_t size, const void* data) = 0;

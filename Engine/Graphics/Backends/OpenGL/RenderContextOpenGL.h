@@ -106,7 +106,7 @@ public:
     uint32_t framebuffer_color_texture(Handle framebuffer) override;
     void execute(const RenderCommandList& commands) override;
 
-    SDL_Window* window() const { return m_window; }
+    SDL_Window* window() const override { return m_window; }
     bool initialized() const { return m_gl_context != nullptr; }
     // The GUI font; defaults to "SourceAssets/Fonts/arial.ttf" under the source root.
     void set_font_path(std::string path) { m_font_path = std::move(path); }
