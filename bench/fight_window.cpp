@@ -346,13 +346,17 @@ void print_run(const char* label, const Run& run) {
                 percentile(cpu, 0.5), percentile(cpu, 0.99), run.dropped, run.load_before, run.load_after);
 }
 
-void print_log(const char* label, const Run& run) {
+// By work, or by CPU time: on a busy machine the frames of most work are mostly frames that waited for a core,
+// the frames of most CPU those that had the most to do.
+void print_log(const char* label, const Run& run, bool by_cpu) {
     std::vector<Frame> slowest = run.frames;
-    std::sort(slowest.begin(), slowest.end(), [](const Frame& a, const Frame& b) { return a.work_ms > b.work_ms; });
+    std::sort(slowest.begin(), slowest.end(), [by_cpu](const Frame& a, const Frame& b) {
+        return by_cpu ? a.cpu_ms > b.cpu_ms : a.work_ms > b.work_ms;
+    });
     slowest.resize(std::min(slowest.size(), kLoggedFrames));
-    std::printf("\nframes of the most work, %s (ms, wall/CPU of every thread; draw = chunk writes, uploads, passes, "
+    std::printf("\nframes of the most %s, %s (ms, wall/CPU of every thread; draw = chunk writes, uploads, passes, "
                 "GUI; swap = swap and the wait for the previous frame)\n",
-                label);
+                by_cpu ? "CPU" : "work", label);
     std::printf("%6s %6s %6s %11s %11s %11s %11s %6s %5s %4s %4s %7s %6s %5s %5s %4s %14s\n", "frame", "work", "CPU",
                 "tick", "dispatch", "render sys", "draw", "swap", "drop", "enem", "bull", "partic", "bolts", "nodes",
                 "expl", "new", "start s");
@@ -402,6 +406,7 @@ int main(int argc, char** argv) {
                 "max", "> 16.7", "CPU median", "p99", "dropped", "load");
     print_run("start scene (baseline)", g_start_scene);
     print_run("fight, holding fire", g_fight);
-    print_log("fight", g_fight);
+    print_log("fight", g_fight, false);
+    print_log("fight", g_fight, true);
     return 0;
 }

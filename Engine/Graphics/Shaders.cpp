@@ -60,7 +60,7 @@ void main() {
 }
 )";
 
-// Shared by the thick lines and the particles: fully transparent fragments leave depth untouched.
+// The particles': fully transparent fragments leave depth untouched.
 constexpr const char* kDiscardFragment = R"(#version 450 core
 in vec4 v_color;
 out vec4 out_color;
@@ -72,6 +72,8 @@ void main() {
 }
 )";
 
+// The quad around one segment's capsule, in the segment's own frame: x along A -> B from A, y across. The radius
+// is half the point's width.
 constexpr const char* kThickLineVertex = R"(#version 450 core
 layout(location = 0) in vec3 in_pos;
 layout(location = 1) in vec2 in_pos_a;
@@ -81,15 +83,63 @@ layout(location = 4) in vec2 in_pos_b;
 layout(location = 5) in float in_radius_b;
 layout(location = 6) in vec4 in_color_b;
 uniform mat4 uniform_view_proj;
-out vec4 v_color;
+out vec2 v_local;
+flat out vec4 v_color_a;
+flat out vec4 v_color_b;
+flat out vec3 v_shape;
 void main() {
-    v_color = mix(in_color_a, in_color_b, in_pos.z);
     vec2 d = in_pos_b - in_pos_a;
+    float len = length(d);
     vec2 x_basis = dot(d, d) > 0.0 ? normalize(d) : vec2(1.0, 0.0);
     vec2 y_basis = vec2(-x_basis.y, x_basis.x);
-    vec2 offset = in_pos.x * x_basis + in_pos.y * y_basis;
-    vec2 point = mix(in_pos_a + in_radius_a * offset, in_pos_b + in_radius_b * offset, in_pos.z);
+    float ra = 0.5 * in_radius_a;
+    float rb = 0.5 * in_radius_b;
+    float r = max(ra, rb);
+    vec2 local = vec2(in_pos.z > 0.5 ? len + r : -r, 2.0 * in_pos.y * r);
+    v_local = local;
+    v_color_a = in_color_a;
+    v_color_b = in_color_b;
+    v_shape = vec3(ra, rb, len);
+    vec2 point = in_pos_a + local.x * x_basis + local.y * y_basis;
     gl_Position = uniform_view_proj * vec4(point, 0.0, 1.0);
+}
+)";
+
+// The capsule: a half disc about A behind it, one about B beyond it, and between them the body, whose half width
+// and colour go linearly from A to B. Fully transparent fragments leave depth untouched.
+constexpr const char* kThickLineFragment = R"(#version 450 core
+in vec2 v_local;
+flat in vec4 v_color_a;
+flat in vec4 v_color_b;
+flat in vec3 v_shape;
+out vec4 out_color;
+void main() {
+    float u = v_local.x;
+    float v = v_local.y;
+    float len = v_shape.z;
+    vec4 color;
+    if (u < 0.0) {
+        if (u * u + v * v > v_shape.x * v_shape.x) {
+            discard;
+        }
+        color = v_color_a;
+    } else if (u > len) {
+        float e = u - len;
+        if (e * e + v * v > v_shape.y * v_shape.y) {
+            discard;
+        }
+        color = v_color_b;
+    } else {
+        float t = len > 0.0 ? u / len : 0.0;
+        if (abs(v) > mix(v_shape.x, v_shape.y, t)) {
+            discard;
+        }
+        color = mix(v_color_a, v_color_b, t);
+    }
+    if (color.a == 0.0) {
+        discard;
+    }
+    out_color = color;
 }
 )";
 
@@ -228,7 +278,7 @@ const ShaderDescription& thick_line_shader_description() {
          buffer("Instances", 28, true,
                 {attribute("Pos A", 1, 2, 0), attribute("Radius A", 2, 1, 8), attribute("Color A", 3, 4, 12),
                  attribute("Pos B", 4, 2, 28), attribute("Radius B", 5, 1, 36), attribute("Color B", 6, 4, 40)})},
-        {kViewProj}, kThickLineVertex, kDiscardFragment);
+        {kViewProj}, kThickLineVertex, kThickLineFragment);
     return d;
 }
 

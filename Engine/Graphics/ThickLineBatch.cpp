@@ -1,35 +1,19 @@
 #include "Engine/Graphics/ThickLineBatch.h"
 
-#include <cmath>
-
 #include "Engine/Graphics/Shaders.h"
-#include "Engine/Math/Constants.h"
 
-std::vector<glm::vec3> ThickLineBatch::cap_vertices() {
-    std::vector<glm::vec3> v;
-    v.reserve(kThickLineCapVertices);
-    v.insert(v.end(), {{0, -0.5f, 0}, {0, -0.5f, 1}, {0, 0.5f, 1}, {0, -0.5f, 0}, {0, 0.5f, 1}, {0, 0.5f, 0}});
-    for (int end = 0; end < 2; ++end) {
-        float start = end == 0 ? kPi / 2 : 3 * kPi / 2;
-        float e = static_cast<float>(end);
-        for (int k = 0; k < 8; ++k) {
-            float t1 = start + static_cast<float>(k) * kPi / 8;
-            float t2 = start + static_cast<float>(k + 1) * kPi / 8;
-            v.push_back({0, 0, e});
-            v.push_back({0.5f * std::cos(t1), 0.5f * std::sin(t1), e});
-            v.push_back({0.5f * std::cos(t2), 0.5f * std::sin(t2), e});
-        }
-    }
-    return v;
+std::vector<glm::vec3> ThickLineBatch::quad_vertices() {
+    // Two triangles; x runs out beyond end A (-0.5) and end B (+0.5), so the quad holds both caps.
+    return {{-0.5f, -0.5f, 0}, {0.5f, -0.5f, 1}, {0.5f, 0.5f, 1}, {-0.5f, -0.5f, 0}, {0.5f, 0.5f, 1}, {-0.5f, 0.5f, 0}};
 }
 
 void ThickLineBatch::create(RenderContextBase& context) {
-    std::vector<glm::vec3> caps = cap_vertices();
-    m_cap_buffer =
-        context.create_buffer(BufferTypeVertex, BufferUsageStatic, caps.size() * sizeof(glm::vec3), caps.data());
+    std::vector<glm::vec3> quad = quad_vertices();
+    m_quad_buffer =
+        context.create_buffer(BufferTypeVertex, BufferUsageStatic, quad.size() * sizeof(glm::vec3), quad.data());
     m_instance_buffer = context.create_buffer(BufferTypeVertex, BufferUsageDynamic, 0, nullptr);
     m_indirect_buffer = context.create_buffer(BufferTypeIndirect, BufferUsageDynamic, 0, nullptr);
-    Handle buffers[2] = {m_cap_buffer, m_instance_buffer};
+    Handle buffers[2] = {m_quad_buffer, m_instance_buffer};
     m_mesh = context.create_mesh(thick_line_shader_description().layout, buffers);
 }
 

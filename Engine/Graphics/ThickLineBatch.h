@@ -1,5 +1,8 @@
 #pragma once
 // Polylines drawn as chains of capsules: one instance per point, one indirect command per line, one multi-draw.
+// Each capsule is one quad around it whose fragments find the capsule's shape themselves: a capsule a pixel or
+// two wide was 18 triangles of a fan each, and the software rasteriser set up every one of them on the thread
+// that draws.
 
 #include <cstdint>
 #include <span>
@@ -33,7 +36,7 @@ struct LinePoint {
     uint32_t color; // RGBA8
 };
 
-inline constexpr uint32_t kThickLineCapVertices = 54;
+inline constexpr uint32_t kThickLineQuadVertices = 6;
 
 class ThickLineBatch {
 public:
@@ -48,8 +51,8 @@ public:
     const std::vector<DrawArraysIndirectCommand>& commands() const { return m_commands; }
     uint64_t uploaded_count() const { return m_uploaded; }
 
-    // The body quad and the two half-disc end caps, as {x, y, end}.
-    static std::vector<glm::vec3> cap_vertices();
+    // The quad around a segment's capsule, as {x, y, end}: x and y in half the larger width, x beyond the end.
+    static std::vector<glm::vec3> quad_vertices();
 
 private:
     template <typename Points>
@@ -64,10 +67,10 @@ private:
         if (points.size() % 2 == 1) {
             m_instances.push_back(m_instances.back());
         }
-        m_commands.push_back({kThickLineCapVertices, static_cast<uint32_t>(points.size() - 1), 0, base});
+        m_commands.push_back({kThickLineQuadVertices, static_cast<uint32_t>(points.size() - 1), 0, base});
     }
 
-    Handle m_cap_buffer = kInvalidHandle;
+    Handle m_quad_buffer = kInvalidHandle;
     Handle m_instance_buffer = kInvalidHandle;
     Handle m_indirect_buffer = kInvalidHandle;
     Handle m_mesh = kInvalidHandle;

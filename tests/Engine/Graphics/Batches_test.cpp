@@ -33,7 +33,7 @@ TEST(Batches, ThickLineInstancesAndCommands) {
     EXPECT_FLOAT_EQ(batch.instances()[1].width, 0.2f);
     EXPECT_FLOAT_EQ(batch.instances()[1].color.g, 1.0f);
     ASSERT_EQ(batch.commands().size(), 1u);
-    EXPECT_EQ(batch.commands()[0].vertex_count, 54u);
+    EXPECT_EQ(batch.commands()[0].vertex_count, 6u);
     EXPECT_EQ(batch.commands()[0].instance_count, 2u);
     EXPECT_EQ(batch.commands()[0].base_instance, 0u);
 
@@ -45,22 +45,21 @@ TEST(Batches, ThickLineInstancesAndCommands) {
     EXPECT_EQ(batch.instances().size(), 6u);
 }
 
-TEST(Batches, CapVerticesAreABodyAndTwoHalfDiscs) {
-    std::vector<glm::vec3> v = ThickLineBatch::cap_vertices();
-    ASSERT_EQ(v.size(), 54u);
-    EXPECT_EQ(v[1], glm::vec3(0, -0.5f, 1));
-    // End A's fan starts at the top (pi/2) and turns through the back (x < 0); end B through the front.
-    EXPECT_NEAR(v[7].x, 0.0f, 1e-6f);
-    EXPECT_NEAR(v[7].y, 0.5f, 1e-6f);
-    for (size_t i = 6; i < 30; ++i) {
-        EXPECT_LE(v[i].x, 1e-6f);
-        EXPECT_EQ(v[i].z, 0.0f);
+TEST(Batches, QuadVerticesAreTwoTrianglesReachingBeyondBothEnds) {
+    std::vector<glm::vec3> v = ThickLineBatch::quad_vertices();
+    ASSERT_EQ(v.size(), 6u);
+    float area = 0.0f;
+    for (size_t t = 0; t < 6; t += 3) {
+        const glm::vec2 a(v[t]), b(v[t + 1]), c(v[t + 2]);
+        area += 0.5f * std::abs((b.x - a.x) * (c.y - a.y) - (c.x - a.x) * (b.y - a.y));
     }
-    for (size_t i = 30; i < 54; ++i) {
-        EXPECT_GE(v[i].x, -1e-6f);
-        EXPECT_EQ(v[i].z, 1.0f);
+    EXPECT_FLOAT_EQ(area, 1.0f); // the two triangles tile the square without overlap
+    for (const glm::vec3& p : v) {
+        EXPECT_EQ(std::abs(p.x), 0.5f);
+        EXPECT_EQ(std::abs(p.y), 0.5f);
+        // Behind A at end A, beyond B at end B: the quad holds both caps.
+        EXPECT_EQ(p.z, p.x < 0.0f ? 0.0f : 1.0f);
     }
-    EXPECT_NEAR(v[53].y, 0.5f, 1e-6f); // B's fan ends at 5 pi / 2
 }
 
 TEST(Batches, UploadEmptiesTheItemsAndItsCountDrivesTheDraw) {

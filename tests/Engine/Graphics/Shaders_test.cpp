@@ -212,6 +212,43 @@ TEST_F(ShaderTest, ThickLineIsACapsuleWithColorGradient) {
     }
 }
 
+// A segment whose ends differ in width: the body narrows linearly towards the thinner end, each cap is a disc of
+// its own end's half width, and nothing outside them is drawn.
+TEST_F(ShaderTest, TaperedThickLineKeepsEachEndsWidth) {
+    ThickLineBatch batch;
+    batch.create(gl);
+    const uint32_t white = pack_rgba8(255, 255, 255, 255);
+    const LinePoint points[] = {{{-0.5f, 0.0f}, 0.25f, white}, {{0.5f, 0.0f}, 0.75f, white}};
+    batch.add_line(points);
+    batch.upload(gl);
+    Handle shader = gl.create_shader(thick_line_shader_description());
+    RenderStep step = opaque_step(shader);
+    batch.append_draw(step);
+    Handle fb = target(64, 64);
+    run(fb, step);
+    Pixels p = test_support::read_framebuffer(gl, fb, 64, 64);
+
+    struct Probe {
+        uint32_t x, y;
+        bool inside;
+    };
+    const Probe probes[] = {
+        {32, 39, true},  // (0.016, 0.234): half width 0.125 + 0.25 x 0.516 = 0.254 there
+        {32, 41, false}, // y = 0.297
+        {8, 39, false},  // (-0.734, 0.234): beside the thin end, wider than its cap
+        {12, 32, true},  // x = -0.609: 0.109 behind A, within its cap of 0.125
+        {11, 32, false}, // x = -0.641: 0.141 behind A
+        {59, 32, true},  // x = 0.859: 0.359 beyond B, within its cap of 0.375
+        {61, 32, false}, // x = 0.922
+        {56, 38, true},  // (0.766, 0.203): 0.334 from B
+        {58, 40, false}, // (0.828, 0.266): 0.422 from B
+    };
+    for (const Probe& probe : probes) {
+        EXPECT_TRUE(near_rgb(p.at(probe.x, probe.y), probe.inside ? white : kClearRgba, 2))
+            << "pixel (" << probe.x << ", " << probe.y << ")";
+    }
+}
+
 TEST_F(ShaderTest, ThickLineWithZeroAlphaDrawsNothing) {
     ThickLineBatch batch;
     batch.create(gl);
