@@ -334,10 +334,21 @@ bool begin_editor_panel(EditorPanel panel, const char* title, int flags) {
     const PanelRect tile = editor_panel_rect(panel, g_splits, work.x, work.y, work.width, work.height);
     ImGui::SetNextWindowPos(ImVec2(tile.x, tile.y), ImGuiCond_Always);
     ImGui::SetNextWindowSize(ImVec2(tile.width, tile.height), ImGuiCond_Always);
-    const bool open = ImGui::Begin(title, nullptr, flags | ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoCollapse);
-    // Only a drag on the window's own edge moves a split: a tile the GUI keeps at its smallest size is not one.
+    // No tile fills its own background: the workspace clears the window to it first (draw_workspace_backdrop).
+    const bool open = ImGui::Begin(
+        title, nullptr, flags | ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoCollapse | ImGuiWindowFlags_NoBackground);
     const ImGuiContext& g = *ImGui::GetCurrentContext();
     ImGuiWindow* window = ImGui::GetCurrentWindow();
+    // The GUI leaves out the outer border with the background; a tile that has a background in the style keeps
+    // its border, drawn as the GUI draws it, outside the content's clipping.
+    if ((flags & ImGuiWindowFlags_NoBackground) == 0 && window->WindowBorderSize > 0.0f) {
+        const ImVec2 max(window->Pos.x + window->Size.x, window->Pos.y + window->Size.y);
+        window->DrawList->PushClipRect(window->Pos, max, false);
+        window->DrawList->AddRect(window->Pos, max, ImGui::GetColorU32(ImGuiCol_Border), window->WindowRounding, 0,
+                                  window->WindowBorderSize);
+        window->DrawList->PopClipRect();
+    }
+    // Only a drag on the window's own edge moves a split: a tile the GUI keeps at its smallest size is not one.
     if (g.ActiveId != 0 && g.ActiveIdWindow == window && g.IO.MouseDown[0] && !window->Appearing) {
         const PanelRect now{window->Pos.x, window->Pos.y, window->Size.x, window->Size.y};
         const EditorSplits before = g_splits;

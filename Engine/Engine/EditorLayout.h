@@ -60,7 +60,8 @@ void install_editor_layout_settings();
 // The GUI's work area for the tiles: under the main menu bar, also on the very first frame.
 PanelRect editor_work_area();
 
-// Begins the panel's window in its tile, placed and sized every frame, not movable and not collapsible; a drag
+// Begins the panel's window in its tile, placed and sized every frame, not movable, not collapsible and with no
+// background of its own (the workspace clears the window to it, draw_workspace_backdrop); a drag
 // on a tile's edge moves the split there. `flags` are the GUI's window flags the panel adds. Returns what
 // ImGui::Begin returns; the caller ends the window.
 bool begin_editor_panel(EditorPanel panel, const char* title, int flags = 0);

@@ -9,12 +9,15 @@
 
 #include "Engine/Engine/EditorLayout.h"
 #include "Engine/Engine/Engine.h"
+#include "Engine/Graphics/Backends/OpenGL/GuiClear.h"
 #include "Engine/Graphics/Backends/OpenGL/GuiImage.h"
 
 void Engine::draw_workspace_backdrop() {
     // The GUI library has no docking here: a window covering the work area stands in as the workspace, behind
-    // every panel, and the panels tile it (EditorLayout). It draws nothing and takes no input: the tiles cover
-    // it, and filling the whole window once more costs the software rasteriser a large part of the frame.
+    // every panel, and the panels tile it (EditorLayout). It takes no input. Its one drawing is the tiles'
+    // background: the window cleared to it before any tile draws, as the tiles draw none of their own (filling
+    // the window with blended rectangles costs the software rasteriser a large part of the frame; a clear is
+    // a fraction of that).
     const ImGuiViewport* main = ImGui::GetMainViewport();
     ImGui::SetNextWindowPos(main->WorkPos);
     ImGui::SetNextWindowSize(main->WorkSize);
@@ -24,6 +27,7 @@ void Engine::draw_workspace_backdrop() {
                                         ImGuiWindowFlags_NoBringToFrontOnFocus | ImGuiWindowFlags_NoNavFocus |
                                         ImGuiWindowFlags_NoBackground | ImGuiWindowFlags_NoInputs;
     ImGui::Begin("DockSpace", nullptr, kFlags);
+    gui_clear_window(gui_color_over_clear(ImGui::GetStyleColorVec4(ImGuiCol_WindowBg)));
     // The GUI puts a new window that never comes to the front behind all others: the viewport, made after the
     // backdrop, would be hidden behind it. The backdrop goes to the back every frame instead.
     ImGui::BringWindowToDisplayBack(ImGui::GetCurrentWindow());

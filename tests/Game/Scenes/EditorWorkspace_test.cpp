@@ -7,6 +7,7 @@
 // run, SDL_GetMouseFocus answers the game's window.
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -15,6 +16,7 @@
 
 #include <SDL.h>
 #include <dlfcn.h>
+#include <epoxy/gl.h>
 #include <gtest/gtest.h>
 #include <imgui.h>
 #include <imgui_internal.h>
@@ -49,6 +51,29 @@ namespace {
 constexpr const char* kTiles[] = {"Viewport", "Control Bar",          "Simulation Ticks", "Recording",
                                   "Scene",    "Particle Designer",    "Entities",         "Selected Entity",
                                   "Pellmar",  "Debug Renderer Colors"};
+
+// The area a draw list's triangles cover, each clipped to its command's rectangle: what the rasteriser fills for it.
+double filled_area(const ImDrawList& list) {
+    double area = 0.0;
+    for (const ImDrawCmd& cmd : list.CmdBuffer) {
+        if (cmd.UserCallback != nullptr) {
+            continue;
+        }
+        for (unsigned int i = 0; i + 2 < cmd.ElemCount; i += 3) {
+            ImVec2 p[3];
+            for (int k = 0; k < 3; ++k) {
+                const ImVec2 v = list.VtxBuffer[static_cast<int>(cmd.VtxOffset) +
+                                                list.IdxBuffer[static_cast<int>(cmd.IdxOffset + i) + k]]
+                                     .pos;
+                p[k] = ImVec2(std::clamp(v.x, cmd.ClipRect.x, cmd.ClipRect.z),
+                              std::clamp(v.y, cmd.ClipRect.y, cmd.ClipRect.w));
+            }
+            area += 0.5 * std::fabs(static_cast<double>((p[1].x - p[0].x) * (p[2].y - p[0].y) -
+                                                        (p[2].x - p[0].x) * (p[1].y - p[0].y)));
+        }
+    }
+    return area;
+}
 
 class EditorWorkspace : public ::testing::Test {
 protected:
@@ -165,6 +190,39 @@ TEST_F(EditorWorkspace, TheTilingFollowsTheWindowSize) {
     resize(1280, 720);
     expect_tiled(1280.0f, 720.0f, 0.40f);
     EXPECT_EQ(engine->game_viewport(), small) << "and back";
+}
+
+// The tiles' background is the window's own colour, cleared once, not a rectangle each tile blends over the window
+// (which the software rasteriser pays for with a large part of the frame): what a tile's draw list fills is its
+// widgets, and an empty place of a tile shows the style's window background as blending it over the black window
+// would.
+TEST_F(EditorWorkspace, TheTilesBackgroundIsOneClearOfTheWindow) {
+    double filled = 0.0;
+    double tiles = 0.0;
+    for (const char* title : kTiles) {
+        const ImGuiWindow* w = ImGui::FindWindowByName(title);
+        ASSERT_NE(w, nullptr) << title;
+        if (std::string(title) == "Viewport") {
+            continue;
+        }
+        filled += filled_area(*w->DrawList);
+        tiles += static_cast<double>(w->Rect().GetArea());
+    }
+    EXPECT_LT(filled, 0.6 * tiles) << "a tile that fills its background covers all of itself";
+
+    // The middle of "Selected Entity", below its one line of text, in GL's bottom-up rows.
+    const ImRect selected = rect_of("Selected Entity");
+    const ImVec4 bg = ImGui::GetStyleColorVec4(ImGuiCol_WindowBg);
+    const ImGuiViewport* main = ImGui::GetMainViewport();
+    uint8_t pixel[4] = {0, 0, 0, 0};
+    glReadBuffer(GL_BACK);
+    glReadPixels(static_cast<GLint>(selected.GetCenter().x), static_cast<GLint>(main->Size.y - selected.GetCenter().y),
+                 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, pixel);
+    const float expected[3] = {bg.x * bg.w * 255.0f, bg.y * bg.w * 255.0f, bg.z * bg.w * 255.0f};
+    for (int c = 0; c < 3; ++c) {
+        EXPECT_NEAR(static_cast<float>(pixel[c]), expected[c], 1.0f) << "channel " << c;
+    }
+    EXPECT_GT(expected[0], 1.0f) << "the style's background differs from the black window";
 }
 
 // A drag on the boundary between the left column and the viewport resizes both; the split is a fraction of the
