@@ -49,12 +49,14 @@ Impact impact_of(const CellHits& hits) {
 const SweepContext::Pose& SweepContext::pose_at(float t) {
     uint32_t key = 0;
     std::memcpy(&key, &t, sizeof key);
-    Pose& slot = m_poses[(key * 2654435761u) >> (32 - kPoseSlotBits)];
-    if (slot.stamp != m_stamp || slot.key != key) {
+    const auto owner = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(m_b) >> 4);
+    Pose& slot = m_poses[(key * 2654435761u + owner * 0x85EBCA6Bu) >> (32 - kPoseSlotBits)];
+    if (slot.stamp != m_stamp || slot.key != key || slot.owner != m_b) {
         const SpritePhysicsProxy& b = *m_b;
         const Transform& bt = *b.transform;
         const PositionAngle moved = integrate_position_angle(b.world_center_of_mass, bt.position, bt.angle,
                                                              b.body->linear_velocity, b.body->angular_velocity, t);
+        slot.owner = m_b;
         slot.key = key;
         slot.stamp = m_stamp;
         slot.position = moved.position;

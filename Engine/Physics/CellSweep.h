@@ -33,7 +33,8 @@ Impact impact_of(const CellHits& hits);
 
 // What every boundary cell swept against one other sprite shares: the moving sprite's pose and motion, and the
 // other sprite's pose at each sampled time. The sub-steps of neighbouring cells sample the same few times
-// (i * dt / n for a handful of n), so each pose costs its two sines once per pair instead of once per sub-step.
+// (i * dt / n for a handful of n), so each pose costs its two sines once per sprite and loop of sweeps instead of
+// once per sub-step.
 // Every value is computed by the same expressions as the plain sweep, so the results are the same bit for bit.
 class SweepContext {
 public:
@@ -42,8 +43,11 @@ public:
         reset(a, TransformSines(*a.transform), b, dt);
     }
 
-    // Starts on another pair; the cached poses are dropped by a new stamp rather than cleared.
-    void reset(const SpritePhysicsProxy& a, const TransformSines& sines_a, const SpritePhysicsProxy& b, float dt) {
+    // Starts on another pair. The cached poses are dropped by a new stamp rather than cleared, unless the caller
+    // keeps them: a pose belongs to the other sprite and a time alone, so while no body moves, the pairs that
+    // share a sprite share its poses.
+    void reset(const SpritePhysicsProxy& a, const TransformSines& sines_a, const SpritePhysicsProxy& b, float dt,
+               bool keep_poses = false) {
         m_a = &a;
         m_b = &b;
         m_dt = dt;
@@ -55,6 +59,13 @@ public:
         m_w_other = std::fabs(b.body->angular_velocity * dt);
         m_n = 0;
         m_skip_far = false;
+        if (!keep_poses) {
+            forget_poses();
+        }
+    }
+
+    // The bodies may have moved since the poses were taken.
+    void forget_poses() {
         m_stamp += 1;
         if (m_stamp == 0) {
             m_poses = {};
@@ -85,8 +96,9 @@ private:
     void prefetch_flags(glm::dvec2 g) const;
 
     struct Pose {
-        uint32_t key = 0;
-        uint32_t stamp = 0; // the pair it was computed for
+        const SpritePhysicsProxy* owner = nullptr; // the sprite placed
+        uint32_t key = 0;                          // the time's bits
+        uint32_t stamp = 0;                        // the poses it was computed among
         glm::vec2 position{0.0f};
         float sin = 0.0f; // of minus the angle: the pose is used to go from world to local
         float cos = 1.0f;
@@ -95,7 +107,7 @@ private:
     // Inlined into the sweep, which asks for a pose at every sub-step.
     [[gnu::always_inline]] inline const Pose& pose_at(float t);
 
-    static constexpr uint32_t kPoseSlotBits = 6;
+    static constexpr uint32_t kPoseSlotBits = 10;
 
     const SpritePhysicsProxy* m_a = nullptr;
     const SpritePhysicsProxy* m_b = nullptr;

@@ -12,7 +12,7 @@ const CellHits* RecordSweeper::sweep(const ProxyChunk& c, uint32_t copies) {
         m_pair_b = &b;
         const TransformSines sines_a =
             m_sines != nullptr ? (*m_sines)[static_cast<size_t>(c.proxy)].transform : TransformSines(*a.transform);
-        m_context.reset(a, sines_a, b, m_dt);
+        m_context.reset(a, sines_a, b, m_dt, true);
         m_filter.reset();
         // Drawn sweeps show every cell.
         if (!m_drawn) {

@@ -31,6 +31,7 @@ public:
         m_debug = drawn ? debug : nullptr;
         m_pair_a = nullptr;
         m_pair_b = nullptr;
+        m_context.forget_poses();
     }
 
     const CellHits* sweep(const ProxyChunk& c, uint32_t copies);

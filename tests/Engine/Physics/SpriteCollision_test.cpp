@@ -233,6 +233,8 @@ TEST_P(SpritePile, StepEqualsSweepingEveryCellOfEveryRecord) {
     };
 
     size_t compared = 0;
+    // What the physics system keeps from step to step; it must not carry anything taken for the bodies' old poses.
+    SpriteStepStorage kept;
     for (int step = 0; step < 3; ++step) {
         const std::vector<SpritePhysicsProxy> p = proxies();
         const std::vector<ProxyChunk> chunks = find_chunk_proxies(threads, p, find_proxy_pairs(p));
@@ -301,6 +303,23 @@ TEST_P(SpritePile, StepEqualsSweepingEveryCellOfEveryRecord) {
         }
         for (size_t i = 0; i < rocks.size(); ++i) {
             ASSERT_EQ(pose_text(rocks[i]->body), expected_bodies[i]) << "step " << step << ", body " << i;
+        }
+        // The same step again from the same start, with the storage kept through the steps before.
+        for (size_t i = 0; i < rocks.size(); ++i) {
+            Rock& r = *rocks[i];
+            r.body.position = start[i].position;
+            r.body.angle = start[i].angle;
+            r.transform.position = start[i].position;
+            r.transform.angle = start[i].angle;
+        }
+        ConstraintList kept_rows;
+        sprite_physics_step(threads, kept_rows, p, kDt, kept);
+        ASSERT_EQ(kept_rows.size(), expected_rows.size()) << "step " << step;
+        for (size_t i = 0; i < kept_rows.size(); ++i) {
+            ASSERT_EQ(row_bits(kept_rows[i]), row_bits(expected_rows[i])) << "step " << step << ", kept row " << i;
+        }
+        for (size_t i = 0; i < rocks.size(); ++i) {
+            ASSERT_EQ(pose_text(rocks[i]->body), expected_bodies[i]) << "step " << step << ", kept body " << i;
         }
         solve_velocity_constraints(rows, kSolverIterations);
         for (auto& r : rocks) {
