@@ -1,7 +1,8 @@
 // The flood fill against a plain model of its rule, without its fast paths (bit rows, whole untouched chunks
 // from a per-seed cache) or its bookkeeping (union-find, open counts): for many random sprites and cuts, the same
 // groups with the same pieces (seed, cells in fill order, box, borders, per-type counts) in the same order, and
-// the same draws from the global generator.
+// the same draws from the global generator. Sprites of 32-cell chunks take the fill's row path, sprites of other
+// chunk sizes its general path.
 
 #include <cmath>
 #include <cstdint>
@@ -17,6 +18,7 @@
 #include "Engine/DestructibleSprite/SpriteChunkPool.h"
 #include "Engine/Random.h"
 #include "OracleFloodFill.h"
+#include "Support/SpriteBuilder.h"
 
 namespace {
 
@@ -111,10 +113,44 @@ void expect_same_piece(const ChunkPiece& a, const ChunkPiece& b, const std::stri
     }
 }
 
+// What the cases reached, so that a test can tell that they mean something.
+struct FillReach {
+    int32_t split = 0;              // cuts that split a part off
+    int32_t whole_chunk_pieces = 0; // pieces of every cell of their chunk
+    int32_t spread_groups = 0;      // groups of more than one piece: the fill crossed a chunk border
+};
+
+// The fill and the model on one cut sprite: the same groups and the same generator draws.
+void expect_fill_as_model(Sprite& sprite, uint32_t seed, FillReach& reach) {
+    random_seed(seed);
+    FloodFill fill(sprite.grid(), sprite.chunk_table(), sprite.dirty_chunks());
+    const std::vector<FloodFillGroup> got = fill.run();
+    const uint32_t next_draw = random_generator()();
+
+    random_seed(seed);
+    OracleFloodFill oracle(sprite.grid(), sprite.chunk_table(), sprite.dirty_chunks());
+    const std::vector<FloodFillGroup> want = oracle.run();
+    EXPECT_EQ(random_generator()(), next_draw) << "seed " << seed;
+
+    ASSERT_EQ(got.size(), want.size()) << "seed " << seed;
+    reach.split += got.empty() ? 0 : 1;
+    const size_t whole = sprite.grid().cells_per_chunk();
+    for (size_t g = 0; g < got.size(); ++g) {
+        const std::string where = "seed " + std::to_string(seed) + " group " + std::to_string(g);
+        EXPECT_EQ(got[g].total, want[g].total) << where;
+        EXPECT_EQ(got[g].counts, want[g].counts) << where;
+        ASSERT_EQ(got[g].pieces.size(), want[g].pieces.size()) << where;
+        reach.spread_groups += got[g].pieces.size() > 1 ? 1 : 0;
+        for (size_t p = 0; p < got[g].pieces.size(); ++p) {
+            expect_same_piece(got[g].pieces[p], want[g].pieces[p], where + " piece " + std::to_string(p));
+            reach.whole_chunk_pieces += got[g].pieces[p].cells.size() == whole ? 1 : 0;
+        }
+    }
+}
+
 TEST(FloodFillOracle, RandomCutsGiveWhatThePlainModelGives) {
     SpriteChunkPool pool(32, 1024, 32);
-    int32_t split = 0;
-    int32_t whole_chunk_pieces = 0;
+    FillReach reach;
     for (uint32_t seed = 0; seed < 600; ++seed) {
         std::mt19937 gen(seed);
         const int32_t chunks_x = 1 + static_cast<int32_t>(gen() % 5);
@@ -123,35 +159,49 @@ TEST(FloodFillOracle, RandomCutsGiveWhatThePlainModelGives) {
         {
             Sprite sprite(pool, asset, false);
             cut(gen, sprite);
-
-            random_seed(seed);
-            FloodFill fill(sprite.grid(), sprite.chunk_table(), sprite.dirty_chunks());
-            const std::vector<FloodFillGroup> got = fill.run();
-            const uint32_t next_draw = random_generator()();
-
-            random_seed(seed);
-            OracleFloodFill oracle(sprite.grid(), sprite.chunk_table(), sprite.dirty_chunks());
-            const std::vector<FloodFillGroup> want = oracle.run();
-            EXPECT_EQ(random_generator()(), next_draw) << "seed " << seed;
-
-            ASSERT_EQ(got.size(), want.size()) << "seed " << seed;
-            split += got.empty() ? 0 : 1;
-            for (size_t g = 0; g < got.size(); ++g) {
-                const std::string where = "seed " + std::to_string(seed) + " group " + std::to_string(g);
-                EXPECT_EQ(got[g].total, want[g].total) << where;
-                EXPECT_EQ(got[g].counts, want[g].counts) << where;
-                ASSERT_EQ(got[g].pieces.size(), want[g].pieces.size()) << where;
-                for (size_t p = 0; p < got[g].pieces.size(); ++p) {
-                    expect_same_piece(got[g].pieces[p], want[g].pieces[p], where + " piece " + std::to_string(p));
-                    whole_chunk_pieces += got[g].pieces[p].cells.size() == 1024 ? 1 : 0;
-                }
-            }
+            expect_fill_as_model(sprite, seed, reach);
         }
         pool.apply_pending();
     }
     // The cases reach both paths of the fill: parts that split off, and whole untouched chunks.
-    EXPECT_GT(split, 40);
-    EXPECT_GT(whole_chunk_pieces, 40);
+    EXPECT_GT(reach.split, 40);
+    EXPECT_GT(reach.whole_chunk_pieces, 40);
+}
+
+// Chunks of 8 and 16 cells a side: the general path of the fill, which pushes positions and tests them when popped.
+// Ragged shapes of a few cell types with a chunk now and then left empty, cut as above.
+TEST(FloodFillOracle, OtherChunkSizesGiveWhatThePlainModelGives) {
+    for (const uint32_t n : {8u, 16u}) {
+        SpriteChunkPool pool(n, 1024, 4);
+        FillReach reach;
+        for (uint32_t seed = 0; seed < 300; ++seed) {
+            std::mt19937 gen(seed);
+            const glm::uvec2 chunks(1 + gen() % 6, 1 + gen() % 6);
+            const uint32_t holes = 2 + gen() % 30;
+            const uint32_t missing = gen() % 7;
+            const auto type_at = [&, n](int32_t x, int32_t y) -> uint32_t {
+                const auto chunk =
+                    static_cast<uint32_t>((y / static_cast<int32_t>(n)) * 7 + x / static_cast<int32_t>(n));
+                if (chunk % 7 == missing && chunks.x * chunks.y > 1) {
+                    return 0;
+                }
+                const auto h = static_cast<uint32_t>(x * 73856093) ^ static_cast<uint32_t>(y * 19349663) ^ seed;
+                if (h % holes == 0) {
+                    return 0;
+                }
+                return (h >> 8) % 40 == 0 ? 2 + (h >> 16) % 3 : 1;
+            };
+            {
+                Sprite sprite = test_support::build_sprite(pool, chunks, type_at);
+                cut(gen, sprite);
+                expect_fill_as_model(sprite, seed, reach);
+            }
+            pool.apply_pending();
+        }
+        // Parts split off, and the fill spread over chunk borders into them.
+        EXPECT_GT(reach.split, 40) << "chunk size " << n;
+        EXPECT_GT(reach.spread_groups, 40) << "chunk size " << n;
+    }
 }
 
 } // namespace
