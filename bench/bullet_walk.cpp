@@ -75,6 +75,7 @@ Sprite build_lattice(SpriteChunkPool& pool, int32_t spacing) {
                 chunk->active += 1;
             }
         }
+        chunk->rebuild_rows();
         chunks.push_back(chunk);
     }
     return Sprite(pool, grid, chunks, true);

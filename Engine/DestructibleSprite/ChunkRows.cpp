@@ -4,24 +4,24 @@
 #include <emmintrin.h>
 #endif
 
+#include "Engine/Assert.h"
 #include "Engine/DestructibleSprite/Cell.h"
 
 namespace {
 
 bool g_simd = true;
 
-void build_rows_plain(const uint16_t* flags, uint32_t* rows) {
-    for (int32_t y = 0; y < 32; ++y) {
-        uint32_t bits = 0;
-        for (int32_t x = 0; x < 32; ++x) {
-            bits |= (cell_active(flags[y * 32 + x]) ? 1u : 0u) << x;
+void build_rows_plain(std::span<const uint16_t> flags, ChunkRows& rows) {
+    rows = ChunkRows{};
+    for (size_t i = 0; i < flags.size(); ++i) {
+        if (cell_active(flags[i])) {
+            rows.set(static_cast<uint32_t>(i));
         }
-        rows[y] = bits;
     }
 }
 
 #if defined(__SSE2__)
-void build_rows_sse2(const uint16_t* flags, uint32_t* rows) {
+void build_rows_sse2(const uint16_t* flags, ChunkRows& rows) {
     const __m128i type_mask = _mm_set1_epi16(static_cast<int16_t>(kCellTypeMask | kCellRemovedBit));
     const __m128i zero = _mm_setzero_si128();
     const __m128i limit = _mm_set1_epi16(static_cast<int16_t>(kCellTypeMask + 1));
@@ -37,17 +37,18 @@ void build_rows_sse2(const uint16_t* flags, uint32_t* rows) {
             const auto mask = static_cast<uint32_t>(_mm_movemask_epi8(_mm_packs_epi16(on_a, on_b)));
             bits |= mask << (half * 16);
         }
-        rows[y] = bits;
+        rows.rows[static_cast<size_t>(y)] = bits;
     }
 }
 #endif
 
 } // namespace
 
-void build_chunk_rows(const uint16_t* flags, uint32_t* rows) {
+void build_chunk_rows(std::span<const uint16_t> flags, ChunkRows& rows) {
+    PELLMAR_ASSERT(flags.size() <= static_cast<size_t>(kSpriteChunkCells), "a chunk's cells fit its rows");
 #if defined(__SSE2__)
-    if (g_simd) {
-        build_rows_sse2(flags, rows);
+    if (g_simd && flags.size() == static_cast<size_t>(kSpriteChunkCells)) {
+        build_rows_sse2(flags.data(), rows);
         return;
     }
 #endif

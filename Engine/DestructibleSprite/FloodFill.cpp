@@ -5,7 +5,6 @@
 #include <bit>
 #include <iterator>
 #include <memory>
-#include <numeric>
 #include <stdexcept>
 #include <utility>
 
@@ -43,7 +42,7 @@ FloodFill::FloodFill(const SpriteGrid& grid, const ChunkTable& table, const std:
             continue;
         }
         for (uint32_t i = 0; i < cells; ++i) {
-            if (labels_of(chunk->index)[i] != -1 || !cell_active(chunk->flags[i])) {
+            if (labels_of(chunk->index)[i] != -1 || !chunk->rows.test(i)) {
                 continue;
             }
             const int32_t id = new_group();
@@ -61,11 +60,9 @@ int32_t* FloodFill::labels_of(int32_t chunk) {
         labels.assign(m_grid.cells_per_chunk(), -1);
         const SpriteChunk* c = m_table.find(chunk);
         if (m_grid.has_row_chunks() && c != nullptr) {
-            std::array<uint32_t, 32>& rows = m_rows[static_cast<size_t>(chunk)];
-            build_chunk_rows(c->flags.data(), rows.data());
-            PELLMAR_ASSERT(std::accumulate(rows.begin(), rows.end(), 0,
-                                           [](int32_t n, uint32_t row) { return n + std::popcount(row); }) == c->active,
-                           "a chunk's active count matches the cells its rows hold");
+            // The fill clears the bits of the cells it reaches in its own copy of the chunk's rows.
+            PELLMAR_ASSERT(c->rows.count() == c->active, "a chunk's active count matches the cells its rows hold");
+            m_rows[static_cast<size_t>(chunk)] = c->rows;
         }
     }
     return labels.data();
@@ -284,7 +281,7 @@ void FloodFill::fill_general(const SpriteChunk& chunk, int32_t* labels, ChunkPie
             if (p.x < 0 || p.x >= n || p.y < 0 || p.y >= n) {
                 continue;
             }
-            if (labels[static_cast<size_t>(i)] != -1 || !cell_active(chunk.flags[static_cast<size_t>(i)])) {
+            if (labels[static_cast<size_t>(i)] != -1 || !chunk.rows.test(static_cast<uint32_t>(i))) {
                 continue;
             }
             labels[static_cast<size_t>(i)] = group;
@@ -303,7 +300,7 @@ int32_t FloodFill::fill(uint32_t seed, int32_t chunk_index, int32_t group, int32
     ChunkPiece& piece = m_pieces[static_cast<size_t>(group)];
     piece.seed = seed;
     piece.chunk = chunk_index;
-    if (labels[seed] != -1 || !cell_active(chunk.flags[seed])) {
+    if (labels[seed] != -1 || !chunk.rows.test(seed)) {
         return 0;
     }
     ++m_fill_count;
@@ -311,7 +308,7 @@ int32_t FloodFill::fill(uint32_t seed, int32_t chunk_index, int32_t group, int32
     m_stack.clear();
     m_stack.push_back(static_cast<int32_t>(seed));
     if (m_grid.has_row_chunks()) {
-        uint32_t* rows = m_rows[static_cast<size_t>(chunk_index)].data();
+        uint32_t* rows = m_rows[static_cast<size_t>(chunk_index)].rows.data();
         const bool fresh =
             chunk.active == 1024 && std::all_of(rows, rows + 32, [](uint32_t row) { return row == ~0u; });
         rows[seed >> 5] &= ~(1u << (seed & 31));
@@ -349,7 +346,7 @@ int32_t FloodFill::fill(uint32_t seed, int32_t chunk_index, int32_t group, int32
         }
         bool any_active = false;
         for (uint64_t k = 0; k < border.count && !any_active; ++k) {
-            any_active = cell_active(target->flags[border.cells[k]]);
+            any_active = target->rows.test(border.cells[k]);
         }
         if (!any_active) {
             continue;
@@ -453,7 +450,7 @@ bool FloodFill::step() {
         const int32_t* labels = labels_of(node.target_chunk);
         for (uint64_t k = 0; k < node.count; ++k) {
             const uint32_t c = node.cells[k];
-            if (!cell_active(target->flags[c])) {
+            if (!target->rows.test(c)) {
                 continue;
             }
             const int32_t label = labels[c];

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "Engine/DestructibleSprite/Cell.h"
+#include "Engine/DestructibleSprite/ChunkRows.h"
 #include "Engine/DestructibleSprite/ChunkTable.h"
 #include "Engine/DestructibleSprite/SpriteGrid.h"
 
@@ -96,7 +97,7 @@ private:
     std::vector<std::vector<int32_t>> m_labels; // by chunk index; empty until first touched
     // For chunks of 32 x 32: bit x of row y is set while cell (x, y) is active and not reached, made with the
     // chunk's labels and kept in step with them.
-    std::vector<std::array<uint32_t, 32>> m_rows;
+    std::vector<ChunkRows> m_rows;
     std::vector<ChunkPiece> m_pieces; // by group id
     int32_t m_next_group = 0;
     std::vector<SearchNode> m_heap;

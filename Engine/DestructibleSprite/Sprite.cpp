@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "Common/Assets/SpriteAsset.h"
+#include "Engine/Assert.h"
 #include "Engine/DestructibleSprite/GridRayWalk.h"
 #include "Engine/DestructibleSprite/SpriteChunkPool.h"
 #include "Engine/Log.h"
@@ -105,6 +106,7 @@ Sprite::Sprite(SpriteChunkPool& pool, const SpriteGrid& grid, const std::vector<
     reset_dirty_set(m_dirty);
     m_table.slot_of_index.assign(m_grid.chunk_count(), -1);
     for (SpriteChunk* chunk : chunks) {
+        PELLMAR_ASSERT(chunk->rows_agree(), "a chunk handed to a sprite has rows in step with its cells");
         add_chunk(chunk);
         mark_dirty(chunk);
         m_active += chunk->active;
@@ -256,6 +258,7 @@ void Sprite::remove_active_cells(SpriteChunk& chunk, const std::vector<int32_t>&
         for (int32_t cell = 0; cell < per_chunk; ++cell) {
             chunk.flags[static_cast<size_t>(cell)] |= kCellRemovedBit;
         }
+        chunk.rows = ChunkRows{};
         gone = whole_chunk_moments(chunk.origin, m_grid.chunk_size);
         chunk.active = 0;
         m_active -= per_chunk;
@@ -269,6 +272,7 @@ void Sprite::remove_active_cells(SpriteChunk& chunk, const std::vector<int32_t>&
         uint16_t& flags = chunk.flags[static_cast<size_t>(cell)];
         const uint32_t type = cell_type_of(flags);
         flags = static_cast<uint16_t>(flags | kCellRemovedBit);
+        chunk.rows.clear(static_cast<uint32_t>(cell));
         counts[type] += 1;
         const glm::ivec2 p = chunk.origin + m_grid.local_cell(cell);
         if (m_keep_removed) {
@@ -298,7 +302,7 @@ bool Sprite::cell_counts_agree() const {
                 types[cell_type_of(flags)] += 1;
             }
         }
-        if (active != chunk->active) {
+        if (active != chunk->active || !chunk->rows_agree()) {
             return false;
         }
         total += active;

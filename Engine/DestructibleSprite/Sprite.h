@@ -59,13 +59,13 @@ public:
     ~Sprite();
 
     CellValue get_cell(int32_t chunk_index, int32_t cell_index) const;
-    // Inline: sweeps and bullet walks ask it for every cell they pass.
+    // Read from the chunk's rows. Inline: sweeps and bullet walks ask it for every cell they pass.
     bool is_cell_active(int32_t chunk_index, int32_t cell_index) const {
         if (!m_grid.contains_chunk_index(chunk_index) || !m_grid.contains_local_index(cell_index)) {
             return false;
         }
         const SpriteChunk* c = m_table.find(chunk_index);
-        return c != nullptr && cell_active(c->flags[static_cast<size_t>(cell_index)]);
+        return c != nullptr && c->rows.test(static_cast<uint32_t>(cell_index));
     }
     bool has_chunk(int32_t chunk_index) const { return m_table.find(chunk_index) != nullptr; }
     SpriteChunk* chunk(int32_t chunk_index) const { return m_table.find(chunk_index); }
@@ -98,7 +98,7 @@ public:
         SpriteChunk* c = m_table.find(chunk_index);
         // Empty cells are skipped as well as removed ones: counting them would corrupt the counts.
         if (c == nullptr || !m_grid.contains_local_index(cell_index) ||
-            !cell_active(c->flags[static_cast<size_t>(cell_index)])) {
+            !c->rows.test(static_cast<uint32_t>(cell_index))) {
             return;
         }
         remove_active_cell(*c, cell_index);
@@ -129,9 +129,7 @@ private:
     void remove_active_cell(SpriteChunk& chunk, int32_t cell_index) {
         const uint32_t type = cell_type_of(chunk.flags[static_cast<size_t>(cell_index)]);
         const glm::ivec2 p = chunk.origin + m_grid.local_cell(cell_index);
-        chunk.active -= 1;
-        chunk.flags[static_cast<size_t>(cell_index)] =
-            static_cast<uint16_t>(chunk.flags[static_cast<size_t>(cell_index)] | kCellRemovedBit);
+        chunk.remove_cell(static_cast<uint32_t>(cell_index));
         m_types[type].active -= 1;
         m_active -= 1;
         if (m_keep_removed) {

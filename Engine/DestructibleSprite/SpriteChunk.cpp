@@ -2,16 +2,21 @@
 
 #include <algorithm>
 
+#include "Engine/Assert.h"
 #include "Engine/DestructibleSprite/Cell.h"
-
-void SpriteChunk::remove_cell(uint32_t cell_index) {
-    active -= 1;
-    flags[cell_index] = static_cast<uint16_t>(flags[cell_index] | kCellRemovedBit);
-}
 
 void SpriteChunk::restore_cell(uint32_t cell_index) {
     active += 1;
     flags[cell_index] = static_cast<uint16_t>(flags[cell_index] & ~kCellRemovedBit);
+    if (cell_active(flags[cell_index])) {
+        rows.set(cell_index);
+    }
+}
+
+bool SpriteChunk::rows_agree() const {
+    ChunkRows made;
+    build_chunk_rows(flags, made);
+    return made == rows && rows.count() == active;
 }
 
 void SpriteChunk::clear_edges() {
@@ -55,6 +60,9 @@ bool active_in(const SpriteChunk* chunk, int32_t cell_index) {
 
 void SpriteChunk::rebuild_edges(const SpriteGrid& grid, const ChunkNeighbours& neighbours) {
     SpriteChunk& chunk = *this;
+    // Every commit rebuilds the edges of the chunks it changed: where the walks' and the fill's view of the
+    // cells is checked against the cells.
+    PELLMAR_ASSERT(rows.count() == active, "a chunk's active count matches the cells its rows hold");
     const int32_t n = static_cast<int32_t>(grid.chunk_size);
     const int32_t last = n - 1;
 

@@ -58,6 +58,10 @@ SpriteChunkPool::SpriteChunkPool(uint32_t chunk_size, uint32_t atlas_size, int32
       // 8-bit colours, and the 16-bit flags as one unsigned integer per texel.
       m_color_atlas(atlas_layout(TextureFormatRgba8, atlas_size, layers, 4)),
       m_flags_atlas(atlas_layout(TextureFormatR16ui, atlas_size, layers, 2)), m_pages(std::make_unique<Pages>()) {
+    // A chunk's occupancy rows hold one bit a cell, for at most kSpriteChunkSize cells a side.
+    if (chunk_size > static_cast<uint32_t>(kSpriteChunkSize)) {
+        throw std::invalid_argument("SpriteChunkPool: chunk size above 32");
+    }
     if (m_slot_count > 0) {
         m_free.push_back({0, m_slot_count});
     }
@@ -138,6 +142,7 @@ SpriteChunk* SpriteChunkPool::allocate_chunk(const SpriteChunkData& data) {
     const size_t n = std::min<size_t>(m_cells, data.color.size());
     std::copy_n(data.color.begin(), n, chunk->colors.begin());
     std::copy_n(data.mask.begin(), n, chunk->flags.begin());
+    chunk->rebuild_rows();
     return chunk;
 }
 

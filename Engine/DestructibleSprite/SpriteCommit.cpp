@@ -49,6 +49,7 @@ Sprite::Piece Sprite::make_piece(Sprite& sprite, const FloodFillGroup& group) {
             const size_t ti = static_cast<size_t>((g.y - c.y * n) * n + (g.x - c.x * n));
             target.colors[ti] = source->colors[static_cast<size_t>(cell)];
             target.flags[ti] = source->flags[static_cast<size_t>(cell)];
+            target.rows.set(static_cast<uint32_t>(ti)); // the fill gathers active cells only
             target.active += 1;
         }
     };
@@ -67,6 +68,9 @@ Sprite::Piece Sprite::make_piece(Sprite& sprite, const FloodFillGroup& group) {
                     const size_t si = static_cast<size_t>((y << 5) | x);
                     std::copy_n(source->colors.begin() + si, run, target.colors.begin() + ti);
                     std::copy_n(source->flags.begin() + si, run, target.flags.begin() + ti);
+                    // Every cell of the run is active: its bits in one step.
+                    const uint32_t bits = run == 32 ? ~0u : ((1u << run) - 1u);
+                    target.rows.rows[static_cast<size_t>(g0.y & 31)] |= bits << (gx & 31);
                     target.active += run;
                     x += run;
                 }

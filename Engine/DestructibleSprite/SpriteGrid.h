@@ -8,6 +8,7 @@
 #include <glm/glm.hpp>
 
 #include "Common/Assets/SpriteAsset.h"
+#include "Engine/DestructibleSprite/ChunkRows.h"
 
 // A cell named by its chunk index and its cell index inside that chunk.
 struct ChunkCell {
@@ -63,11 +64,17 @@ struct SpriteGrid {
     // uint32_t (ChunkRows.h) and their cell indices split by shifts. The flood fill, the bullet walk and the
     // collision take their fast paths on this one test.
     bool has_row_chunks() const { return chunk_size == static_cast<uint32_t>(kSpriteChunkSize); }
+    // to_chunk_cell for grids of row chunks, by shifts: x and y at least 0 (and inside the grid for a valid chunk).
+    ChunkCell row_chunk_cell(uint32_t x, uint32_t y) const {
+        return {static_cast<int32_t>(y >> kChunkRowShift) * static_cast<int32_t>(chunks_x) +
+                    static_cast<int32_t>(x >> kChunkRowShift),
+                static_cast<int32_t>(((y & kChunkRowMask) << kChunkRowShift) | (x & kChunkRowMask))};
+    }
 
     int32_t local_cell_index(int32_t x, int32_t y) const { return y * static_cast<int32_t>(chunk_size) + x; }
     glm::ivec2 local_cell(int32_t i) const {
         if (has_row_chunks()) {
-            return {i & 31, i >> 5};
+            return {i & static_cast<int32_t>(kChunkRowMask), i >> kChunkRowShift};
         }
         const int32_t n = static_cast<int32_t>(chunk_size);
         return {i % n, i / n};

@@ -140,7 +140,6 @@ bool SweepContext::sweep(const SpriteChunk& chunk, glm::vec2 p, uint32_t cell_in
     const float cells_x = static_cast<float>(grid.cells_x);
     const float cells_y = static_cast<float>(grid.cells_y);
     const bool chunk32 = grid.has_row_chunks();
-    const auto chunks_x = static_cast<int32_t>(grid.chunks_x);
     for (int32_t i = 0; i < n; ++i) {
         const glm::vec2 q = a.world_center_of_mass + static_cast<float>(i) * m_step + r;
         r = rotate_sin_cos(r, m_turn_sin, m_turn_cos);
@@ -162,7 +161,7 @@ bool SweepContext::sweep(const SpriteChunk& chunk, glm::vec2 p, uint32_t cell_in
         const auto cx = static_cast<int32_t>(g.x);
         const auto cy = static_cast<int32_t>(g.y);
         // Both are at least 0 here; the usual chunk size of 32 takes shifts instead of divisions.
-        const ChunkCell cell = chunk32 ? ChunkCell{(cy >> 5) * chunks_x + (cx >> 5), ((cy & 31) << 5) + (cx & 31)}
+        const ChunkCell cell = chunk32 ? grid.row_chunk_cell(static_cast<uint32_t>(cx), static_cast<uint32_t>(cy))
                                        : grid.to_chunk_cell(cx, cy);
         if (!other.is_cell_active(cell.chunk, cell.cell)) {
             continue;
@@ -178,7 +177,7 @@ bool SweepContext::sweep(const SpriteChunk& chunk, glm::vec2 p, uint32_t cell_in
 }
 
 // Sweeps one boundary list; cells the filter rules out can not hit and are passed over. The cells left are
-// found first and the other grid's flags of the cell each starts over are fetched ahead, so that the sweeps
+// found first and the other grid's occupancy rows at the cell each starts over are fetched ahead, so that the sweeps
 // do not wait on memory one after the other.
 void SweepContext::find_hits(const SpriteChunk& chunk, const std::vector<EdgeCell>& cells, CellHits& hits,
                              DebugLines* debug, const SweepFilter* filter) {
@@ -197,7 +196,7 @@ void SweepContext::find_hits(const SpriteChunk& chunk, const std::vector<EdgeCel
     for (const EdgeCell& cell : cells) {
         glm::dvec2 g;
         if (filter->may_hit(cell, g)) {
-            prefetch_flags(g);
+            prefetch_rows(g);
             m_candidates.push_back(&cell);
         }
     }
@@ -225,8 +224,8 @@ void SweepContext::add_hit(const SpriteChunk& chunk, const EdgeCell& cell, CellH
     }
 }
 
-// A hint only: the flags of the other grid's cell near cell coordinates g.
-void SweepContext::prefetch_flags(glm::dvec2 g) const {
+// A hint only: the occupancy row of the other grid's cell near cell coordinates g.
+void SweepContext::prefetch_rows(glm::dvec2 g) const {
     const SpriteGrid& grid = m_b->sprite->grid();
     if (!(g.x >= 0.0 && g.y >= 0.0 && g.x < static_cast<double>(grid.cells_x) &&
           g.y < static_cast<double>(grid.cells_y))) {
@@ -234,7 +233,7 @@ void SweepContext::prefetch_flags(glm::dvec2 g) const {
     }
     const ChunkCell cell = grid.to_chunk_cell(static_cast<int32_t>(g.x), static_cast<int32_t>(g.y));
     if (const SpriteChunk* c = m_b->sprite->chunk(cell.chunk)) {
-        __builtin_prefetch(c->flags.data() + cell.cell);
+        __builtin_prefetch(c->rows.data() + (static_cast<uint32_t>(cell.cell) >> kChunkRowShift));
     }
 }
 

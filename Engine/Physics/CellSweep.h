@@ -92,8 +92,8 @@ public:
 private:
     void add_hit(const SpriteChunk& chunk, const EdgeCell& cell, CellHits& hits, DebugLines* debug);
 
-    // A hint only: the flags of the other grid's cell near cell coordinates g.
-    void prefetch_flags(glm::dvec2 g) const;
+    // A hint only: the occupancy row of the other grid's cell near cell coordinates g.
+    void prefetch_rows(glm::dvec2 g) const;
 
     struct Pose {
         const SpritePhysicsProxy* owner = nullptr; // the sprite placed

@@ -32,6 +32,7 @@ Sprite build_sprite(SpriteChunkPool& pool, glm::uvec2 chunks, const CellTypeAt& 
                 chunk->active += 1;
             }
             if (chunk != nullptr) {
+                chunk->rebuild_rows();
                 built.push_back(chunk);
             }
         }

@@ -18,11 +18,13 @@ void OwnedChunk::set(int32_t x, int32_t y, uint16_t value) {
     const size_t i = static_cast<size_t>(y * 32 + x);
     if (cell_active(flags[i])) {
         chunk.active -= 1;
+        chunk.rows.clear(static_cast<uint32_t>(i));
     }
     flags[i] = value;
     colors[i] = fixture_color(chunk.origin.x + x, chunk.origin.y + y);
     if (cell_active(value)) {
         chunk.active += 1;
+        chunk.rows.set(static_cast<uint32_t>(i));
     }
 }
 

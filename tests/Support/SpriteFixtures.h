@@ -20,7 +20,8 @@ struct OwnedChunk {
     OwnedChunk(const OwnedChunk&) = delete;
     OwnedChunk& operator=(const OwnedChunk&) = delete;
 
-    // Sets the cell's type (and a colour made from its position) and counts it when active.
+    // Sets the cell's type (and a colour made from its position) and counts it, and its bit in the rows, when
+    // active.
     void set(int32_t x, int32_t y, uint16_t flags_value);
     void fill(uint16_t flags_value);
 };

@@ -32,7 +32,7 @@ constexpr float kLongWalk = 4096.0f;
 constexpr float kWalkMargin = 2.0f;
 
 // The rows of a block of cells without a chunk.
-constexpr uint32_t kNoRows[32] = {};
+constexpr ChunkRows kNoRows{};
 
 // The second, weaker bullet a hit may split off, with half the hits the parent had left after the hit.
 void fork_bullet(EntityList<BulletEntity>& bullets, const BulletEntity& parent, int32_t hits_left) {
@@ -127,42 +127,9 @@ const BulletMoveSystem::Candidate& BulletMoveSystem::candidate(int32_t value, co
     if (std::has_single_bit(grid.cells_x) && std::has_single_bit(grid.cells_y)) {
         c.cell_scale = {1.0f / static_cast<float>(grid.cells_x), 1.0f / static_cast<float>(grid.cells_y)};
     }
-    if (grid.has_row_chunks() && grid.cells_x == grid.chunks_x * grid.chunk_size &&
-        grid.cells_y == grid.chunks_y * grid.chunk_size) {
-        // One set of rows per sprite, however many leaves name it.
-        const auto [it, fresh] = m_rows_of_sprite.try_emplace(c.sprite);
-        if (fresh) {
-            const size_t chunks = grid.chunk_count();
-            it->second = {static_cast<uint32_t>(m_chunk_rows_used), static_cast<uint32_t>(m_chunk_state.size())};
-            m_chunk_rows_used += chunks * 32;
-            if (m_chunk_rows.size() < m_chunk_rows_used) {
-                m_chunk_rows.resize(m_chunk_rows_used);
-            }
-            m_chunk_state.resize(m_chunk_state.size() + chunks, 0);
-            m_chunk_cells.resize(m_chunk_state.size());
-        }
-        c.rows = true;
-        c.rows_at = it->second.first;
-        c.state_at = it->second.second;
-    }
+    c.rows = grid.has_row_chunks() && grid.cells_x == grid.chunks_x * grid.chunk_size &&
+             grid.cells_y == grid.chunks_y * grid.chunk_size;
     return c;
-}
-
-const uint32_t* BulletMoveSystem::make_chunk_rows(const Candidate& c, int32_t chunk_index) {
-    uint8_t& state = m_chunk_state[c.state_at + static_cast<size_t>(chunk_index)];
-    uint32_t* rows = m_chunk_rows.data() + c.rows_at + static_cast<size_t>(chunk_index) * 32;
-    if (state == 0) {
-        const SpriteChunk* chunk = c.sprite->chunk(chunk_index);
-        if (chunk == nullptr) {
-            state = 1;
-        } else {
-            build_chunk_rows(chunk->flags.data(), rows);
-            m_chunk_cells[c.state_at + static_cast<size_t>(chunk_index)] = {chunk, chunk->flags.data(),
-                                                                            chunk->colors.data()};
-            state = 2;
-        }
-    }
-    return state == 2 ? rows : nullptr;
 }
 
 void BulletMoveSystem::publish_hits(EventBus& bus, std::vector<PendingHit>& hits) {
@@ -200,10 +167,6 @@ void BulletMoveSystem::update(const SimulationTick& tick) {
         m_candidate_of_value.clear();
         m_stamp = 1;
     }
-    m_chunk_rows_used = 0;
-    m_chunk_state.clear();
-    m_chunk_cells.clear();
-    m_rows_of_sprite.clear();
     m_hits_before.clear();
     m_hits.clear();
     m_trail_runs.clear();
@@ -288,14 +251,14 @@ void BulletMoveSystem::update(const SimulationTick& tick) {
             bool hit_this_tick = false;
 
             // Consecutive cells mostly share a chunk: keep its rows (or flags) instead of looking it up per cell.
-            const int32_t chunks_x = static_cast<int32_t>(grid.chunks_x);
             int32_t chunk_index = -1;
             const uint16_t* flags = nullptr;
             // The block of cells the walk is in and its rows; at first not the start cell's block, so that the
             // first cell looks its block up. A hit clears its bit in these same rows.
             uint32_t block_x = (static_cast<uint32_t>(walk.cell_x) & ~31u) ^ 32u;
             uint32_t block_y = static_cast<uint32_t>(walk.cell_y) & ~31u;
-            const uint32_t* block_rows = kNoRows;
+            const SpriteChunk* block_chunk = nullptr;
+            const uint32_t* block_rows = kNoRows.data();
             for (;;) {
                 // The walk up to the next active cell, in a loop of its own so that it keeps its state in
                 // registers; the hit below calls out.
@@ -320,17 +283,20 @@ void BulletMoveSystem::update(const SimulationTick& tick) {
                         if (((x ^ block_x) | (y ^ block_y)) >= 32u) {
                             block_x = x & ~31u;
                             block_y = y & ~31u;
-                            block_rows = kNoRows;
+                            block_rows = kNoRows.data();
+                            block_chunk = nullptr;
                             chunk_index = -1;
                             // Unsigned, so that one test each rejects both sides of the grid.
                             if (x < grid.cells_x && y < grid.cells_y) {
-                                chunk_index = static_cast<int32_t>(y >> 5) * chunks_x + static_cast<int32_t>(x >> 5);
-                                const uint32_t* made = chunk_rows(c, chunk_index);
-                                block_rows = made != nullptr ? made : kNoRows;
+                                chunk_index = grid.row_chunk_cell(x, y).chunk;
+                                block_chunk = table.find(chunk_index);
+                                if (block_chunk != nullptr) {
+                                    block_rows = block_chunk->rows.data();
+                                }
                             }
                         }
-                        if (((block_rows[y & 31] >> (x & 31)) & 1u) != 0) {
-                            at = ChunkCell{chunk_index, static_cast<int32_t>(((y & 31) << 5) | (x & 31))};
+                        if (((block_rows[y & kChunkRowMask] >> (x & kChunkRowMask)) & 1u) != 0) {
+                            at = ChunkCell{chunk_index, grid.row_chunk_cell(x, y).cell};
                             break;
                         }
                         // GridRayWalk::step, ties stepping y.
@@ -377,11 +343,8 @@ void BulletMoveSystem::update(const SimulationTick& tick) {
                 const uint16_t* flags_at;
                 const uint32_t* color_at;
                 if (c.rows) {
-                    const ChunkCells& cells = m_chunk_cells[c.state_at + static_cast<size_t>(at.chunk)];
-                    __builtin_prefetch(cells.chunk, 1);
-                    __builtin_prefetch(reinterpret_cast<const std::byte*>(cells.chunk) + 64, 1);
-                    flags_at = cells.flags + at.cell;
-                    color_at = cells.colors + at.cell;
+                    flags_at = block_chunk->flags.data() + at.cell;
+                    color_at = block_chunk->colors.data() + at.cell;
                 } else {
                     const SpriteChunk& chunk = *table.find(at.chunk);
                     flags_at = chunk.flags.data() + at.cell;
@@ -408,13 +371,9 @@ void BulletMoveSystem::update(const SimulationTick& tick) {
                 walk.redirect(turns.turn(walk.direction(), turn_by));
                 hit_this_tick = true;
 
+                // Clears the cell's bit in the chunk's rows too, which the walk goes on reading.
                 sprite.remove_cell(at.chunk, at.cell);
                 c.dirty->dirty = 1;
-                if (c.rows) {
-                    // The rows follow the flags: the cell is no longer active.
-                    m_chunk_rows[c.rows_at + static_cast<size_t>(at.chunk) * 32 + static_cast<size_t>(cell.y & 31)] &=
-                        ~(1u << (cell.x & 31));
-                }
 
                 const uint8_t first_hit = bullet.hits_left == bullet.hits_total ? 1 : 0;
                 PendingHit& hit = m_hits.emplace_back();

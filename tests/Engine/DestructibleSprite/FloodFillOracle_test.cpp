@@ -185,7 +185,7 @@ TEST(FloodFillOracle, OtherChunkSizesGiveWhatThePlainModelGives) {
                 if (chunk % 7 == missing && chunks.x * chunks.y > 1) {
                     return 0;
                 }
-                const auto h = static_cast<uint32_t>(x * 73856093) ^ static_cast<uint32_t>(y * 19349663) ^ seed;
+                const uint32_t h = static_cast<uint32_t>(x) * 73856093u ^ static_cast<uint32_t>(y) * 19349663u ^ seed;
                 if (h % holes == 0) {
                     return 0;
                 }

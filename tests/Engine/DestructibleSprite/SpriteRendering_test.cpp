@@ -27,6 +27,7 @@ TEST(SpriteRendering, LiveChunksBecomeInstancesAtTheirAtlasPlace) {
         c->origin = {32 * index, 0};
         std::fill(c->flags.begin(), c->flags.end(), static_cast<uint16_t>(CellType::Filled));
         c->active = 1024;
+        c->rebuild_rows();
         chunks.push_back(c);
     }
     Sprite s(pool, SpriteGrid::from_chunks(32, {2, 1}), chunks, false);
