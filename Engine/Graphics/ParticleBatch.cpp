@@ -80,7 +80,9 @@ ParticleBatch::ParticleBatch()
 }
 
 void ParticleBatch::create(RenderContextBase& context) {
-    const glm::vec2 quad[6] = {{-1, -1}, {1, -1}, {-1, 1}, {1, 1}, {-1, 1}, {1, -1}};
+    // A strip of four corners: the same two triangles as a list of six would make, for two thirds of the vertex
+    // work, and a particle's vertex stage is the most expensive of the renderer's.
+    const glm::vec2 quad[4] = {{-1, -1}, {1, -1}, {-1, 1}, {1, 1}};
     m_quad_buffer = context.create_buffer(BufferTypeVertex, BufferUsageStatic, sizeof(quad), quad);
     m_instance_buffer = context.create_buffer(BufferTypeVertex, BufferUsageDynamic,
                                               uint64_t{kParticleCapacity} * sizeof(ParticleInstance), nullptr);
@@ -88,6 +90,7 @@ void ParticleBatch::create(RenderContextBase& context) {
     m_mesh = context.create_mesh(particle_shader_description().layout, buffers);
     // A new buffer holds nothing yet: whatever is live goes up with the next upload.
     m_uploaded_written = m_written - 1;
+    m_upload_all = true;
 }
 
 void ParticleBatch::push(const ParticleInstance& instance) {
@@ -130,14 +133,21 @@ void ParticleBatch::upload(RenderContextBase& context) {
     if (empty() || m_written == m_uploaded_written) {
         return;
     }
+    // A slot never changes after it was written, so only the slots written since the last upload go up, unless
+    // they are more than the live run (then the live run is all there is to send).
+    const uint64_t fresh = m_written - m_uploaded_written;
+    const uint32_t live = live_count();
+    const uint32_t first = m_upload_all || fresh >= live
+                               ? m_head
+                               : (m_tail + kParticleCapacity - static_cast<uint32_t>(fresh)) % kParticleCapacity;
+    m_upload_all = false;
     m_uploaded_written = m_written;
     constexpr uint64_t kSize = sizeof(ParticleInstance);
-    if (m_head < m_tail) {
-        context.set_buffer_sub_data(m_instance_buffer, m_head * kSize, (m_tail - m_head) * kSize, &m_ring[m_head]);
+    if (first < m_tail) {
+        context.set_buffer_sub_data(m_instance_buffer, first * kSize, (m_tail - first) * kSize, &m_ring[first]);
         return;
     }
-    context.set_buffer_sub_data(m_instance_buffer, m_head * kSize, (kParticleCapacity - m_head) * kSize,
-                                &m_ring[m_head]);
+    context.set_buffer_sub_data(m_instance_buffer, first * kSize, (kParticleCapacity - first) * kSize, &m_ring[first]);
     if (m_tail > 0) {
         context.set_buffer_sub_data(m_instance_buffer, 0, m_tail * kSize, &m_ring[0]);
     }
@@ -149,8 +159,8 @@ void ParticleBatch::append_draw(RenderStep& step) const {
     }
     DrawCall draw;
     draw.mesh = m_mesh;
-    draw.topology = TopologyTriangles;
-    draw.vertex_count = 6;
+    draw.topology = TopologyTriangleStrip;
+    draw.vertex_count = 4;
     draw.instance_base = m_head;
     if (m_head < m_tail) {
         draw.instance_count = m_tail - m_head;

@@ -43,7 +43,7 @@ public:
     void emit(glm::vec2 position, float angle, const ParticleSpawnSettings& settings);
     // Sets the batch time and drops expired particles from the front, strictly in emission order.
     void retire(float time);
-    // Sends the live run (two runs when the ring wraps) when anything was emitted since the last upload.
+    // Sends what was emitted since the last upload (two runs when that wraps); a new buffer gets the live run.
     void upload(RenderContextBase& context);
     // One instanced draw, or two when the ring wraps.
     void append_draw(RenderStep& step) const;
@@ -80,5 +80,7 @@ private:
     // Counts writes: head and tail alone look unchanged after a ring that wrapped exactly once.
     uint64_t m_written = 0;
     uint64_t m_uploaded_written = 0;
+    // The next upload sends the whole live run: the buffer is new.
+    bool m_upload_all = true;
     float m_time = 0.0f;
 };

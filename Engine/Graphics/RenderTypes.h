@@ -7,7 +7,7 @@
 // Enumerations are plain u32 values in descriptions and commands; the back end maps each to its API constant.
 enum BufferType : uint32_t { BufferTypeVertex = 0, BufferTypeIndex = 1, BufferTypeIndirect = 2 };
 enum BufferUsage : uint32_t { BufferUsageStatic = 0, BufferUsageDynamic = 1 };
-enum Topology : uint32_t { TopologyPoints = 0, TopologyLines = 1, TopologyTriangles = 2 };
+enum Topology : uint32_t { TopologyPoints = 0, TopologyLines = 1, TopologyTriangles = 2, TopologyTriangleStrip = 3 };
 enum AttributeType : uint32_t { AttributeTypeFloat = 0 };
 enum TextureType : uint32_t { TextureType2D = 0, TextureType2DArray = 1 };
 // Colour textures hold 8-bit RGBA; cell flags hold one 16-bit unsigned value per texel (read with a usampler).

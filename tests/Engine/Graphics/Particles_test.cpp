@@ -251,7 +251,8 @@ std::vector<Draw> draws(const ParticleBatch& batch) {
     batch.append_draw(step);
     std::vector<Draw> out;
     for (uint64_t i = 0; i < step.draw_count; ++i) {
-        EXPECT_EQ(step.draws[i].vertex_count, 6u);
+        EXPECT_EQ(step.draws[i].vertex_count, 4u);
+        EXPECT_EQ(step.draws[i].topology, TopologyTriangleStrip);
         out.push_back({step.draws[i].instance_count, step.draws[i].instance_base});
     }
     return out;
@@ -303,6 +304,42 @@ TEST(ParticleRingGpu, WrappedRingUploadsAndDrawsItsTwoRuns) {
     EXPECT_EQ(draws(batch), (std::vector<Draw>{{kCap - head, head}, {tail, 0}}));
     EXPECT_EQ(gpu_tag(gl.gl, batch, last_slot(batch)), tag(batch, last_slot(batch)));
     EXPECT_EQ(gpu_tag(gl.gl, batch, head), tag(batch, head));
+}
+
+// Written slots never change, so an upload sends only the particles emitted since the last one, in two runs when
+// they wrap; the buffer then holds every live particle all the same.
+TEST(ParticleRingGpu, UploadSendsOnlyWhatWasEmittedSince) {
+    constexpr uint64_t kSize = sizeof(ParticleInstance);
+    constexpr uint32_t kCap = kParticleCapacity;
+    UploadRecorder gl(test_support::gl_context());
+    ParticleBatch batch;
+    batch.create(gl);
+    emit_tagged(batch, 0, static_cast<int32_t>(kCap - 20), 1.0f);
+    batch.retire(1.0f);
+    emit_tagged(batch, 1000, 10, 10.0f); // slots kCap - 20 to kCap - 11
+    batch.upload(gl);
+    ASSERT_EQ(gl.writes, (std::vector<UploadRecorder::Write>{{(kCap - 20) * kSize, 10 * kSize}}));
+
+    struct Case {
+        int32_t emitted;
+        std::vector<UploadRecorder::Write> writes;
+    };
+    const Case cases[] = {
+        {4, {{(kCap - 10) * kSize, 4 * kSize}}},                // after the live run
+        {9, {{(kCap - 6) * kSize, 6 * kSize}, {0, 3 * kSize}}}, // across the end of the ring
+        {2, {{3 * kSize, 2 * kSize}}},                          // at the start
+    };
+    int32_t next_tag = 2000;
+    for (const Case& c : cases) {
+        emit_tagged(batch, next_tag, c.emitted, 10.0f);
+        next_tag += 1000;
+        gl.writes.clear();
+        batch.upload(gl);
+        EXPECT_EQ(gl.writes, c.writes) << c.emitted << " emitted";
+    }
+    for (uint32_t slot = batch.head(); slot != batch.tail(); slot = (slot + 1) % kCap) {
+        ASSERT_EQ(gpu_tag(gl.gl, batch, slot), tag(batch, slot)) << "slot " << slot;
+    }
 }
 
 // Both runs of a wrapped ring reach the screen: the oldest particle sits in the last slot, the newest in slot 0.

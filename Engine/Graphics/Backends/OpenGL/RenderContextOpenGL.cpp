@@ -24,7 +24,7 @@ namespace {
 // Enumeration tables; an out-of-range value raises the standard out-of-range error through at().
 constexpr std::array<GLenum, 3> kBufferTypes{GL_ARRAY_BUFFER, GL_ELEMENT_ARRAY_BUFFER, GL_DRAW_INDIRECT_BUFFER};
 constexpr std::array<GLenum, 2> kBufferUsages{GL_STATIC_DRAW, GL_DYNAMIC_DRAW};
-constexpr std::array<GLenum, 3> kTopologies{GL_POINTS, GL_LINES, GL_TRIANGLES};
+constexpr std::array<GLenum, 4> kTopologies{GL_POINTS, GL_LINES, GL_TRIANGLES, GL_TRIANGLE_STRIP};
 constexpr std::array<GLenum, 1> kAttributeTypes{GL_FLOAT};
 constexpr std::array<GLenum, 2> kTextureTypes{GL_TEXTURE_2D, GL_TEXTURE_2D_ARRAY};
 constexpr std::array<GLenum, 2> kTextureFormats{GL_RGBA8, GL_R16UI};
