@@ -1,6 +1,7 @@
 #include "Engine/Physics/CellSweep.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -66,7 +67,47 @@ const SweepContext::Pose& SweepContext::pose_at(float t) {
     return slot;
 }
 
-void SweepContext::skip_far_samples() {
+double active_cell_reach(const SpritePhysicsProxy& proxy) {
+    const Sprite& sprite = *proxy.sprite;
+    const SpriteGrid& grid = sprite.grid();
+    const auto n = static_cast<int32_t>(grid.chunk_size);
+    const double sx = std::fabs(static_cast<double>(proxy.transform->scale.x));
+    const double sy = std::fabs(static_cast<double>(proxy.transform->scale.y));
+    const glm::dvec2 pivot(proxy.body->center_of_mass);
+    const double local_x = 2.0 / static_cast<double>(grid.cells_x); // a cell's side, sprite-local
+    const double local_y = 2.0 / static_cast<double>(grid.cells_y);
+    double farthest = 0.0; // squared
+    const auto reach = [&](const SpriteChunk& chunk, int32_t x, int32_t y) {
+        const double dx = ((static_cast<double>(chunk.origin.x + x) + 0.5) * local_x - 1.0 - pivot.x) * sx;
+        const double dy = ((static_cast<double>(chunk.origin.y + y) + 0.5) * local_y - 1.0 - pivot.y) * sy;
+        farthest = std::max(farthest, dx * dx + dy * dy);
+    };
+    for (int32_t index = 0; index < static_cast<int32_t>(grid.chunk_count()); ++index) {
+        const SpriteChunk* chunk = sprite.chunk(index);
+        if (chunk == nullptr) {
+            continue;
+        }
+        if (grid.has_row_chunks()) {
+            // Only a row's outermost active cells can be the farthest of it from any point.
+            for (int32_t y = 0; y < n; ++y) {
+                const uint32_t row = chunk->rows.rows[static_cast<size_t>(y)];
+                if (row != 0) {
+                    reach(*chunk, std::countr_zero(row), y);
+                    reach(*chunk, 31 - std::countl_zero(row), y);
+                }
+            }
+        } else {
+            for (int32_t cell = 0; cell < n * n; ++cell) {
+                if (chunk->rows.test(static_cast<uint32_t>(cell))) {
+                    reach(*chunk, cell % n, cell / n);
+                }
+            }
+        }
+    }
+    return std::sqrt(farthest);
+}
+
+void SweepContext::skip_far_samples(double reach) {
     const SpritePhysicsProxy& a = *m_a;
     const SpritePhysicsProxy& b = *m_b;
     const Transform& ta = *a.transform;
@@ -96,6 +137,8 @@ void SweepContext::skip_far_samples() {
         2.0 * (std::fabs(static_cast<double>(ta.scale.x)) + std::fabs(static_cast<double>(ta.scale.y))) + len(m_d) +
         len(b.world_center_of_mass) + len(tb.position) + sx + sy + len(m_d_other) + radius;
     const double cell = 2.0 * std::max(sx / cells_x, sy / cells_y);
+    // A sample that hits lies less than a cell from the hit cell's centre along each of the grid's axes.
+    radius = std::min(radius, reach + 2.0 * cell);
     const double far = radius * (1.0 + 1e-4) + 1e-4 * magnitude + 2.0 * cell;
     const auto far_squared = static_cast<float>(far * far * (1.0 + 1e-4));
     if (!std::isfinite(far_squared) || !finite2(b.world_center_of_mass) || !finite2(b.body->linear_velocity)) {

@@ -26,6 +26,12 @@ struct CellHits {
     std::array<HitPoint, kMaxImpactHits> hits;
 };
 
+// The farthest any active cell's centre lies from the proxy's pivot (its world centre of mass), in world units;
+// 0 without any active cell. Read from the chunks' occupancy rows, which the sweep tests its samples against, so
+// it holds whatever the boundary lists say. A wreck's few cells often fill a small corner of its grid, and no
+// sample further from them can hit.
+double active_cell_reach(const SpritePhysicsProxy& proxy);
+
 // Prints the message of a hit dropped for want of room, once per dropped hit.
 void print_dropped_hits(int32_t dropped);
 // The impact of a list's hits, proxies and chunk left for the caller.
@@ -73,10 +79,11 @@ public:
         }
     }
 
-    // Samples that lie too far from the other sprite's pivot to be inside its grid are passed over without
-    // placing the grid: it turns about that pivot, so it never leaves the circle about it that holds it at the
-    // start. The plain sweep places the grid at every sample; both find the same hits.
-    void skip_far_samples();
+    // Samples that lie too far from the other sprite's pivot to be inside its grid, or near an active cell of it
+    // (`reach`, active_cell_reach of the other sprite), are passed over without placing the grid: it turns about
+    // that pivot, so it never leaves the circle about it that holds it at the start. The plain sweep places the
+    // grid at every sample; both find the same hits.
+    void skip_far_samples(double reach);
 
     const SpritePhysicsProxy* a() const { return m_a; }
     const SpritePhysicsProxy* b() const { return m_b; }

@@ -16,10 +16,12 @@ const CellHits* RecordSweeper::sweep(const ProxyChunk& c, uint32_t copies) {
         m_filter.reset();
         // Drawn sweeps show every cell.
         if (!m_drawn) {
-            m_context.skip_far_samples();
+            const double reach =
+                m_reaches != nullptr ? (*m_reaches)[static_cast<size_t>(c.other_proxy)] : active_cell_reach(b);
+            m_context.skip_far_samples(reach);
             const TransformSines sines_b = m_sines != nullptr ? (*m_sines)[static_cast<size_t>(c.other_proxy)].transform
                                                               : TransformSines(*b.transform);
-            m_filter.emplace(a, sines_a, b, sines_b, m_dt);
+            m_filter.emplace(a, sines_a, b, sines_b, m_dt, reach);
         }
     }
     const SweepFilter* filter = nullptr;

@@ -21,11 +21,12 @@ public:
     }
 
     // Kept by a thread from step to step, it starts afresh on every loop: the proxies may sit where others were.
-    // The proxies' sines, when the caller has them; else each pair takes its own.
+    // The proxies' sines and active_cell_reach, when the caller has them; else each pair takes its own.
     void start(const std::vector<SpritePhysicsProxy>& proxies, float dt, bool drawn, DebugLines* debug,
-               const std::vector<ProxySines>* sines = nullptr) {
+               const std::vector<ProxySines>* sines = nullptr, const std::vector<double>* reaches = nullptr) {
         m_proxies = &proxies;
         m_sines = sines;
+        m_reaches = reaches;
         m_dt = dt;
         m_drawn = drawn;
         m_debug = drawn ? debug : nullptr;
@@ -39,6 +40,7 @@ public:
 private:
     const std::vector<SpritePhysicsProxy>* m_proxies = nullptr;
     const std::vector<ProxySines>* m_sines = nullptr;
+    const std::vector<double>* m_reaches = nullptr;
     float m_dt = 0.0f;
     bool m_drawn = false;
     DebugLines* m_debug = nullptr;

@@ -97,6 +97,7 @@ struct RangeStorage {
 struct SpriteStepStorage::State {
     LeftEdgeBuckets buckets;
     std::vector<ProxySines> sines;
+    std::vector<double> reaches;  // active_cell_reach of each proxy
     std::vector<uint64_t> starts; // of the blocks
     std::vector<StepBlock> blocks;
     std::vector<StepKey> samples;
@@ -125,8 +126,8 @@ struct StepInput {
 
 // ---- stages
 
-// Job k of the first run. No body moves before the contact rows are made, so each proxy's sines serve all its
-// pairs: they are taken by the helpers that are awake while job 0 fills the buckets.
+// Job k of the first run. No body moves before the contact rows are made, so each proxy's sines and the reach of
+// its active cells serve all its pairs: they are taken by the helpers that are awake while job 0 fills the buckets.
 void prepare_proxies(const StepInput& in, StepState& st, uint64_t sine_size, uint64_t k) {
     if (k == 0) {
         st.buckets.fill(in.proxies);
@@ -135,6 +136,7 @@ void prepare_proxies(const StepInput& in, StepState& st, uint64_t sine_size, uin
     const ParallelRange range = block_range(in.proxies.size(), sine_size, k - 1);
     for (uint64_t i = range.lo; i < range.hi; ++i) {
         st.sines[i] = sines_of(in.proxies[i]);
+        st.reaches[i] = active_cell_reach(in.proxies[i]);
     }
 }
 
@@ -160,7 +162,7 @@ void sweep_block(const StepInput& in, StepState& st, uint64_t k, BlockStorage& l
     out.hits.clear();
     out.row_count = 0;
     out.first = nullptr;
-    local.sweeper.start(proxies, in.dt, in.drawn, in.debug, &sines);
+    local.sweeper.start(proxies, in.dt, in.drawn, in.debug, &sines, &st.reaches);
     for (uint64_t i = st.starts[k]; i < st.starts[k + 1]; ++i) {
         const SpritePhysicsProxy& a = proxies[i];
         const AxisAlignedArea& swept = a.swept_bounds;
@@ -360,6 +362,7 @@ void sprite_physics_step(ThreadPool& pool, ConstraintList& constraints, const st
     st.range_storage.reserve_workers(loop.threads());
 
     st.sines.resize(proxies.size());
+    st.reaches.resize(proxies.size());
     const uint64_t sine_size = block_size(threads, proxies.size(), 2);
     loop.run(block_count(proxies.size(), sine_size) + 1,
              [&](uint64_t k, uint32_t) { prepare_proxies(in, st, sine_size, k); });

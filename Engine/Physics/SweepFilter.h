@@ -28,8 +28,10 @@
 class SweepFilter {
 public:
     // The three set-ups are inlined into the record sweep, their one caller, as the rest of its loop is.
+    // `reach` is active_cell_reach of b: a cell can only hit near one of b's active cells.
     [[gnu::always_inline]] SweepFilter(const SpritePhysicsProxy& a, const TransformSines& sines_a,
-                                       const SpritePhysicsProxy& b, const TransformSines& sines_b, float dt);
+                                       const SpritePhysicsProxy& b, const TransformSines& sines_b, float dt,
+                                       double reach);
 
     // Prepares the cell test for one chunk of the moving sprite; false when none of its cells can hit.
     [[gnu::always_inline]] bool set_chunk(const SpriteChunk& chunk);
@@ -120,7 +122,7 @@ private:
 };
 
 inline SweepFilter::SweepFilter(const SpritePhysicsProxy& a, const TransformSines& sines_a, const SpritePhysicsProxy& b,
-                                const TransformSines& sines_b, float dt)
+                                const TransformSines& sines_b, float dt, double reach)
     : m_a(a) {
     const Transform& ta = *a.transform;
     const Transform& tb = *b.transform;
@@ -159,6 +161,8 @@ inline SweepFilter::SweepFilter(const SpritePhysicsProxy& a, const TransformSine
         const Vec w{(corner.x - m_pivot_g.x) * m_world_per_cell.x, (corner.y - m_pivot_g.y) * m_world_per_cell.y};
         m_grid_radius = std::max(m_grid_radius, length(w));
     }
+    // A sample that hits lies less than a cell from the hit cell's centre along each of the grid's axes.
+    m_grid_radius = std::min(m_grid_radius, reach + 2.0 * std::max(m_world_per_cell.x, m_world_per_cell.y));
     m_magnitude = length(of(ta.position)) + length(of(a.world_center_of_mass)) +
                   2.0 * (std::fabs(static_cast<double>(ta.scale.x)) + std::fabs(static_cast<double>(ta.scale.y))) +
                   m_d + length(of(tb.position)) + length(m_b_pivot) + m_b_move;

@@ -159,9 +159,9 @@ struct PileCase {
 
 void PrintTo(const PileCase& c, std::ostream* os) { *os << c.name; }
 
-// A rock of 2 x 2 chunks: a disc, a ring, a bar with a chunk left out and holes, or a frame two cells thick along
+// A rock of 2 x 2 chunks: a disc, a ring, a bar with a chunk left out and holes, a frame two cells thick along
 // the grid's border (thin, and its cells reach the grid's edge, where a cull that allows too little motion first
-// turns hits away).
+// turns hits away), or a wreck: a few cells in one corner of a grid that is mostly empty.
 SpriteAsset pile_rock(int32_t shape) {
     return make_asset_from(64, 64, [shape](int32_t x, int32_t y) -> uint16_t {
         const float fx = static_cast<float>(x) + 0.5f - 32.0f;
@@ -174,6 +174,8 @@ SpriteAsset pile_rock(int32_t shape) {
             return rr <= 30.0f * 30.0f && rr >= 14.0f * 14.0f ? 1 : 0;
         case 3:
             return x < 2 || y < 2 || x >= 62 || y >= 62 ? 1 : 0;
+        case 4:
+            return x < 12 && y < 10 && (x + y) % 7 != 3 ? 1 : 0;
         default:
             return x >= 32 && y >= 32 ? 0 : ((x * 7 + y * 3) % 11 != 0 ? 1 : 0);
         }
@@ -355,6 +357,9 @@ INSTANTIATE_TEST_SUITE_P(
         PileCase{"whirling_thin_frames", 47u, 30, 2.0f, 150.0f, true, false, 3, 1.1f, {6.0f, -4.0f}},
         // Thin frames apart and fast: they meet late in the step, after the cells that hit have come a long way.
         PileCase{"fast_thin_frames_apart", 43u, 36, 30.0f, 8.0f, true, false, 3, 1.12f, {0.0f, 0.0f}},
+        // Wrecks close together: their grids overlap far more than their cells, which lie in one corner each.
+        PileCase{"corner_wrecks", 53u, 36, 3.0f, 4.0f, true, false, 4, 0.22f, {0.0f, 0.0f}},
+        PileCase{"spinning_corner_wrecks", 59u, 36, 1.0f, 60.0f, true, true, 4, 0.25f, {0.0f, 0.0f}},
         // Far from the origin the float rounding is coarse.
         PileCase{"far_away", 23u, 30, 3.0f, 2.0f, true, true, 0, 0.95f, {3000.0f, -5000.0f}},
         // Speeds about one cell per step: whether a cell takes one sample or two hangs on the rounding.
