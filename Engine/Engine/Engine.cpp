@@ -93,6 +93,7 @@ void Engine::start_render_backend() {
     install_editor_layout_settings();
     m_renderer.init(m_render_context);
     m_viewport_target = m_render_context.create_framebuffer(m_config.width, m_config.height);
+    m_viewport_shown_target = m_render_context.create_framebuffer(m_config.width, m_config.height);
     m_event_bus.publish(WindowResizedEvent{
         ViewportRect{0, 0, static_cast<int32_t>(m_config.width), static_cast<int32_t>(m_config.height)}});
 }
@@ -250,6 +251,8 @@ void Engine::handle(const ToggleEditorEvent&) {
     // anew (or never drawn yet) corrects what is published here.
     const ViewportRect rect = live_viewport();
     m_viewport_publish_pending = m_editor_mode;
+    // What the panel last showed is from before the game took the window.
+    m_viewport_shown_ready = false;
     m_input.set_viewport(rect);
     m_event_bus.publish(ViewportResizedEvent{rect});
 }

@@ -163,6 +163,12 @@ private:
     std::shared_ptr<SceneBase> m_current_scene;
     ViewportRect m_game_viewport{0, 0, 400, 400};
     Handle m_viewport_target = kInvalidHandle;
+    // The picture the "Viewport" panel shows: the one drawn the frame before, whose rasterising is done or
+    // nearly so. Showing the picture of this frame makes the GUI's pass wait for all of its rasterising; this
+    // way it runs beside the next frame's tick, as it does in game mode, for one frame of delay in the panel.
+    Handle m_viewport_shown_target = kInvalidHandle;
+    // m_viewport_shown_target holds the last frame's picture at the panel's present size.
+    bool m_viewport_shown_ready = false;
     std::vector<TickRecord> m_records;
     uint64_t m_total_recorded_events = 0;
     uint32_t m_recording_state = 0;

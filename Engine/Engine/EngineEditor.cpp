@@ -85,11 +85,17 @@ void Engine::draw_viewport_panel() {
             m_event_bus.publish(ViewportResizedEvent{m_game_viewport});
             m_input.set_viewport(m_game_viewport);
             if (size_changed) {
-                m_render_context.resize_framebuffer(m_viewport_target, static_cast<uint32_t>(m_game_viewport.width),
-                                                    static_cast<uint32_t>(m_game_viewport.height));
+                const auto width = static_cast<uint32_t>(m_game_viewport.width);
+                const auto height = static_cast<uint32_t>(m_game_viewport.height);
+                m_render_context.resize_framebuffer(m_viewport_target, width, height);
+                m_render_context.resize_framebuffer(m_viewport_shown_target, width, height);
+                m_viewport_shown_ready = false;
             }
         }
-        uint32_t texture = m_render_context.framebuffer_color_texture(m_viewport_target);
+        // Last frame's picture while it has the panel's size; after a resize (or the editor's entry) this
+        // frame's own.
+        uint32_t texture = m_render_context.framebuffer_color_texture(m_viewport_shown_ready ? m_viewport_shown_target
+                                                                                             : m_viewport_target);
         // Opaque: the game's picture covers the panel, and blending it costs the software rasteriser most of
         // the editor's frame.
         gui_opaque_image(texture, avail, ImVec2(0.0f, 1.0f), ImVec2(1.0f, 0.0f));

@@ -1,6 +1,7 @@
 // The engine's per-frame work with the platform: draining its events and putting the frame on screen.
 
 #include <cstring>
+#include <utility>
 
 #include <SDL.h>
 
@@ -160,6 +161,8 @@ void Engine::render_frame(const SimulationTick& tick) {
         if (m_current_scene) {
             m_current_scene->render(tick);
         }
+        // No picture is drawn: the one the panel would show next is stale.
+        m_viewport_shown_ready = false;
         m_render_context.idle_frame();
         return;
     }
@@ -195,6 +198,9 @@ void Engine::render_frame(const SimulationTick& tick) {
         draw_simulation_ticks(tick);
         draw_main_menu();
         draw_debug_renderer_colors();
+        // This frame's picture is the one the panel shows next frame; the next is drawn into the other.
+        std::swap(m_viewport_target, m_viewport_shown_target);
+        m_viewport_shown_ready = true;
     } else {
         // The whole window is the game's, but for what the GUI's panels over it take of the mouse.
         m_ui_captures_keyboard = false;

@@ -225,6 +225,31 @@ TEST_F(EditorWorkspace, TheTilesBackgroundIsOneClearOfTheWindow) {
     EXPECT_GT(expected[0], 1.0f) << "the style's background differs from the black window";
 }
 
+// The panel shows the picture drawn the frame before, so the GUI's pass does not wait for this frame's picture to
+// be rasterised: the two pictures take turns, one drawn while the other is shown.
+TEST_F(EditorWorkspace, ThePanelShowsLastFramesPictureWhileTheNextIsDrawn) {
+    const auto shown = [] {
+        const ImGuiWindow* viewport = ImGui::FindWindowByName("Viewport");
+        const ImTextureID font = ImGui::GetIO().Fonts->TexID;
+        ImTextureID picture = nullptr;
+        for (const ImDrawCmd& cmd : viewport->DrawList->CmdBuffer) {
+            if (cmd.UserCallback == nullptr && cmd.ElemCount > 0 && cmd.TextureId != font) {
+                picture = cmd.TextureId;
+            }
+        }
+        return picture;
+    };
+    std::vector<ImTextureID> pictures;
+    for (int i = 0; i < 4; ++i) {
+        frames(1);
+        pictures.push_back(shown());
+        ASSERT_NE(pictures.back(), nullptr) << "frame " << i;
+    }
+    EXPECT_NE(pictures[0], pictures[1]);
+    EXPECT_EQ(pictures[0], pictures[2]);
+    EXPECT_EQ(pictures[1], pictures[3]);
+}
+
 // A drag on the boundary between the left column and the viewport resizes both; the split is a fraction of the
 // window, kept through a resize and written to the GUI's settings.
 TEST_F(EditorWorkspace, ADragOnATileBoundaryMovesTheSplit) {
