@@ -1,6 +1,8 @@
 // The game as a player runs it, in a real 1280 x 720 window: the engine's own frame loop (its clock, its pacer,
-// the swap), game mode, vsync asked for as the launcher asks. Run it under a virtual X server:
-//   SDL_VIDEODRIVER=x11 xvfb-run -a -s "-screen 0 1280x720x24" bench_fight_window [--seconds=120]
+// the swap), vsync asked for as the launcher asks; game mode, or with --editor the editor's workspace, the game in
+// its "Viewport" panel. --size=WxH gives another window size. Run it under a virtual X server as large:
+//   SDL_VIDEODRIVER=x11 xvfb-run -a -s "-screen 0 1920x1080x24" bench_fight_window [--seconds=120] [--editor]
+//   [--size=1920x1080]
 // First the start scene for ten seconds (the baseline of the same window in the same run), then the seeded fight
 // ("Load some enemies" and "Spawn Random Enemies" pressed in the welcome window, the player holding fire) for
 // --seconds. Printed per frame: the work (the frame's interval less the pacer's sleep) as median, 99th percentile
@@ -28,6 +30,7 @@
 #include <imgui_internal.h>
 
 #include "Engine/Engine/Engine.h"
+#include "Engine/Engine/EngineEvents.h"
 #include "Engine/Engine/Systems/Sprite/SpriteCoreExplodedEvent.h"
 #include "Engine/EntityPool.h"
 #include "Engine/Graphics/LightningEvent.h"
@@ -42,6 +45,9 @@
 namespace {
 
 int32_t g_fight_seconds = 120;
+bool g_editor = false;
+int32_t g_width = 1280;
+int32_t g_height = 720;
 constexpr int32_t kStartSceneSeconds = 10;
 constexpr int32_t kHz = 60;
 constexpr double kBudgetMs = 1000.0 / kHz;
@@ -156,8 +162,8 @@ struct Game {
         game_bench::QuietStdout quiet;
         EngineConfig config;
         config.title = "Pellmar";
-        config.width = 1280;
-        config.height = 720;
+        config.width = g_width;
+        config.height = g_height;
         config.vsync = true;
         config.debug_output = true;
         engine = std::make_unique<Engine>(config);
@@ -170,6 +176,10 @@ struct Game {
         scene = std::make_shared<GameScene>();
         engine->set_scene(scene);
         engine->run_frame();
+        if (g_editor) {
+            engine->event_bus().publish(ToggleEditorEvent{});
+            engine->run_frame();
+        }
         // Appended and attached once the scene has started: the last of their groups.
         scene
             ->register_system<ProbeSystem>(SystemGroup::AfterFixed, "FrameProbeTick", stamps, true, engine->event_bus())
@@ -377,6 +387,11 @@ int main(int argc, char** argv) {
     for (int i = 0; i < argc; ++i) {
         if (std::strncmp(argv[i], "--seconds=", 10) == 0) {
             g_fight_seconds = std::clamp(std::atoi(argv[i] + 10), 1, 3600);
+        } else if (std::strcmp(argv[i], "--editor") == 0) {
+            g_editor = true;
+        } else if (std::sscanf(argv[i], "--size=%dx%d", &g_width, &g_height) == 2) {
+            g_width = std::clamp(g_width, 320, 7680);
+            g_height = std::clamp(g_height, 240, 4320);
         } else {
             args.push_back(argv[i]);
         }
@@ -402,7 +417,8 @@ int main(int argc, char** argv) {
     benchmark::RunSpecifiedBenchmarks(&reporter);
     game_bench::fixture_holder<Game>().reset();
 
-    std::printf("\n%-26s %6s %12s %9s %9s %9s %12s %9s %8s %9s\n", "real window, paced", "frames", "work median", "p99",
+    std::printf("\n%d x %d window, %s\n", g_width, g_height, g_editor ? "editor" : "game mode");
+    std::printf("%-26s %6s %12s %9s %9s %9s %12s %9s %8s %9s\n", "real window, paced", "frames", "work median", "p99",
                 "max", "> 16.7", "CPU median", "p99", "dropped", "load");
     print_run("start scene (baseline)", g_start_scene);
     print_run("fight, holding fire", g_fight);

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <epoxy/gl.h>
+#include <imgui.h>
 
+#include "Engine/Graphics/Backends/OpenGL/GuiClear.h"
 #include "Engine/Graphics/Color.h"
 #include "Engine/Graphics/Renderer.h"
 #include "Engine/Math/Constants.h"
@@ -250,6 +252,83 @@ TEST_F(RendererTest, CleanBuffersAreNotClearedAgainAndThePictureStaysTheSame) {
     EXPECT_EQ(skipped.pixels.at(12, 3), pack_rgba8(255, 0, 0, 255));  // background only
     EXPECT_EQ(skipped.pixels.at(3, 3), 0xFFFFFFFFu);                  // far world picture over the background
     EXPECT_EQ(skipped.pixels.at(12, 12), pack_rgba8(0, 0, 255, 255)); // UI over near world depth
+}
+
+// The window's clears wait for the first draw into it. A frame whose window shows only a GUI that begins by
+// clearing the window (the editor's) issues none; a frame that draws into the window clears it first, once, so
+// nothing of the last frame shows; a frame that draws nothing there under a GUI that does not clear still gets the
+// colour clear before the GUI draws. (The GUI's own clear is not one of the back end's.)
+TEST_F(RendererTest, WindowClearsWaitForTheFirstDrawIntoTheWindow) {
+    struct Case {
+        const char* name;
+        bool draw_into_window;
+        bool gui_clears;
+        uint64_t clears;
+    };
+    const Case cases[] = {
+        {"the editor: only the GUI, which clears first", false, true, 0},
+        {"a draw into the window", true, false, 1},
+        {"a draw into the window under a clearing GUI", true, true, 1},
+        {"nothing drawn, a GUI that does not clear", false, false, 1},
+    };
+    Handle white = gl.create_texture({TextureType2D, TextureFormatRgba8, 1, 1, 1, 4, 1});
+    uint32_t px = 0xFFFFFFFFu;
+    gl.write_texture(white, {UploadFormatRgba, PixelTypeUnsignedByte, 0, 0, 0, 1, 1, 1}, &px);
+    renderer.set_sprite_textures(white, kInvalidHandle, kInvalidHandle);
+    gl.set_frame_pacing(false);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // What the last frame left in the window: red, cleared through the back end outside a frame, so it is
+        // issued at once and the back end knows the window holds it.
+        RenderCommandList last;
+        last.bind_default_framebuffer();
+        last.set_viewport(0, 0, 16, 16);
+        glClearColor(1.0f, 0.0f, 0.0f, 1.0f);
+        last.clear({ClearTargetColor});
+        gl.execute(last);
+        glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
+
+        const uint64_t before = gl.clears_issued();
+        gl.begin_frame();
+        RenderCommandList start;
+        start.bind_default_framebuffer();
+        start.clear({ClearTargetColor, ClearTargetDepth});
+        start.set_viewport(0, 0, 16, 16);
+        gl.execute(start);
+        if (c.draw_into_window) {
+            // Green over the left half of the unit view.
+            renderer.add_background_sprite(Transform{{-0.5f, 0}, {0.5f, 1}, 0, 0.0f}, UvRect{},
+                                           pack_rgba8(0, 255, 0, 255));
+            renderer.upload_batches(gl);
+            renderer.set_target(kInvalidHandle);
+            renderer.render(gl);
+            uint8_t left[4] = {};
+            uint8_t right[4] = {};
+            glReadPixels(3, 8, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, left);
+            glReadPixels(12, 8, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, right);
+            EXPECT_EQ(left[1], 255);
+            EXPECT_EQ(right[0], 0) << "the last frame's red is cleared before the first draw";
+        }
+        if (c.gui_clears) {
+            // Placed and sized: a window left to size itself is hidden on its first frame.
+            ImGui::SetNextWindowPos(ImVec2(0.0f, 0.0f));
+            ImGui::SetNextWindowSize(ImVec2(16.0f, 16.0f));
+            ImGui::Begin("Backdrop", nullptr,
+                         ImGuiWindowFlags_NoTitleBar | ImGuiWindowFlags_NoBackground | ImGuiWindowFlags_NoInputs);
+            gui_clear_window(ImVec4(0.0f, 0.0f, 1.0f, 1.0f));
+            ImGui::End();
+        } else {
+            ImGui::SetNextWindowPos(ImVec2(0.0f, 0.0f));
+            ImGui::SetNextWindowSize(ImVec2(16.0f, 16.0f));
+            ImGui::Begin("Panel");
+            ImGui::TextUnformatted("text");
+            ImGui::End();
+        }
+        gl.end_frame();
+        EXPECT_EQ(gui_draw_data_starts_with_clear(ImGui::GetDrawData()), c.gui_clears);
+        EXPECT_EQ(gl.clears_issued() - before, c.clears);
+    }
+    gl.set_frame_pacing(true);
 }
 
 // A clear of clean buffers to other values, a draw since the clear, or another framebuffer bound in between: the

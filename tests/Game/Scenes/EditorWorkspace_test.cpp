@@ -24,6 +24,7 @@
 #include "Engine/Engine/EditorLayout.h"
 #include "Engine/Engine/Engine.h"
 #include "Engine/Engine/Recording.h"
+#include "Engine/Graphics/Backends/OpenGL/GuiClear.h"
 #include "Engine/Input/InputCode.h"
 #include "Game/Scenes/GameScene.h"
 #include "Support/GlContext.h"
@@ -223,6 +224,8 @@ TEST_F(EditorWorkspace, TheTilesBackgroundIsOneClearOfTheWindow) {
         EXPECT_NEAR(static_cast<float>(pixel[c]), expected[c], 1.0f) << "channel " << c;
     }
     EXPECT_GT(expected[0], 1.0f) << "the style's background differs from the black window";
+    // The GUI's drawing begins with that clear, so the back end clears the window no other time.
+    EXPECT_TRUE(gui_draw_data_starts_with_clear(ImGui::GetDrawData()));
 }
 
 // The panel shows the picture drawn the frame before, so the GUI's pass does not wait for this frame's picture to

@@ -33,6 +33,23 @@ void gui_clear_window(ImVec4 color) {
     list->AddCallback(ImDrawCallback_ResetRenderState, nullptr);
 }
 
+bool gui_draw_data_starts_with_clear(const ImDrawData* data) {
+    if (data == nullptr || !data->Valid) {
+        return false;
+    }
+    for (int l = 0; l < data->CmdListsCount; ++l) {
+        for (const ImDrawCmd& cmd : data->CmdLists[l]->CmdBuffer) {
+            if (cmd.UserCallback != nullptr) {
+                return cmd.UserCallback == clear_window;
+            }
+            if (cmd.ElemCount != 0) {
+                return false;
+            }
+        }
+    }
+    return false;
+}
+
 ImVec4 gui_color_over_clear(ImVec4 color) {
     // Colour: src * src_alpha + 0; alpha: src_alpha * 1 + 0 (the back end's separate alpha factors).
     return ImVec4(color.x * color.w, color.y * color.w, color.z * color.w, color.w);

@@ -9,5 +9,8 @@
 // the GUI's style colours are), done where the list is drawn. Meant for the window drawn first.
 void gui_clear_window(ImVec4 color);
 
+// Whether the GUI's drawing of `data` begins with such a clear, before anything else is drawn.
+bool gui_draw_data_starts_with_clear(const ImDrawData* data);
+
 // What `color` blended over a cleared black, transparent window leaves there, as the GUI's back end blends.
 ImVec4 gui_color_over_clear(ImVec4 color);

@@ -13,6 +13,7 @@
 
 #include "Engine/Graphics/Backends/OpenGL/GlError.h"
 #include "Engine/Graphics/Backends/OpenGL/GuiBackend.h"
+#include "Engine/Graphics/Backends/OpenGL/GuiClear.h"
 #include "Engine/Log.h"
 
 #ifndef PELLMAR_SOURCE_ROOT
@@ -211,7 +212,20 @@ bool RenderContextOpenGL::poll_event(SDL_Event& event) {
 void RenderContextOpenGL::begin_frame() {
     gui_backend_new_frame();
     ImGui::NewFrame();
-    clear_buffers(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    m_in_frame = true;
+    if (window_bound()) {
+        m_window_clear_pending = GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT;
+    } else {
+        clear_buffers(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    }
+}
+
+void RenderContextOpenGL::issue_window_clear() {
+    const uint32_t bits = m_window_clear_pending;
+    m_window_clear_pending = 0;
+    if (bits != 0) {
+        clear_buffers(bits);
+    }
 }
 
 void RenderContextOpenGL::clear_buffers(uint32_t bits) {
@@ -242,6 +256,17 @@ void RenderContextOpenGL::clear_buffers(uint32_t bits) {
 
 void RenderContextOpenGL::end_frame() {
     ImGui::Render();
+    // What the window still owes its clears: not the colour where the GUI clears it first, not the depth, which
+    // nothing tests from here to the swap.
+    if (gui_draw_data_starts_with_clear(ImGui::GetDrawData())) {
+        m_window_clear_pending &= ~static_cast<uint32_t>(GL_COLOR_BUFFER_BIT);
+    }
+    m_window_clear_pending &= ~static_cast<uint32_t>(GL_DEPTH_BUFFER_BIT);
+    if (window_bound()) {
+        issue_window_clear();
+    }
+    m_window_clear_pending = 0;
+    m_in_frame = false;
     gui_backend_render();
     // The GUI draws behind the back end's back, and the swap leaves the window undefined.
     forget_clean_buffers();
@@ -548,11 +573,18 @@ void RenderContextOpenGL::execute(const RenderCommandList& list) {
             for (uint64_t i = 0; i < command.clear.count && i < 4; ++i) {
                 bits |= kClearTargets.at(command.clear.targets[i]);
             }
-            clear_buffers(bits);
+            if (m_in_frame && window_bound()) {
+                m_window_clear_pending |= bits;
+            } else {
+                clear_buffers(bits);
+            }
             break;
         }
         case RenderCommandDraw: {
             const DrawCall& draw = command.draw;
+            if (window_bound()) {
+                issue_window_clear();
+            }
             // Only a depth-tested draw writes depth.
             m_clean_bits &= m_depth_test ? 0u : static_cast<uint32_t>(GL_DEPTH_BUFFER_BIT);
             GLuint vao = m_meshes.get(draw.mesh);

@@ -141,6 +141,8 @@ public:
 
 private:
     void clear_buffers(uint32_t bits);
+    bool window_bound() const { return m_bound_known && m_bound_framebuffer == 0; }
+    void issue_window_clear();
     void forget_clean_buffers() { m_clean_bits = 0; }
     void release_resources();
     void make_framebuffer_attachments(GlFramebufferRecord& record, uint32_t width, uint32_t height);
@@ -174,6 +176,12 @@ private:
     uint32_t m_clean_bits = 0;
     float m_clean_color[4] = {0.0f, 0.0f, 0.0f, 0.0f};
     double m_clean_depth = 1.0;
+    // Clears of the window asked for since the frame began (the frame's own, the commands') and not yet issued:
+    // they are issued before the first draw into the window. The editor draws nothing there but its GUI, which
+    // begins with a clear of the window's colour and never tests depth, so there they are never issued: two
+    // passes over every pixel of the window a frame less for a software rasteriser.
+    uint32_t m_window_clear_pending = 0;
+    bool m_in_frame = false;
     // Depth testing as last set by a command; assumed on when unknown (a draw may then write depth).
     bool m_depth_test = true;
     bool m_skip_clean_clears = true;
