@@ -5,9 +5,9 @@
 #include <cstddef>
 #include <utility>
 
-#include "Engine/DestructibleSprite/ChunkRows.h"
 #include "Engine/DestructibleSprite/GridRayWalk.h"
 #include "Engine/DestructibleSprite/Sprite.h"
+#include "Engine/DestructibleSprite/SpriteCellWalk.h"
 #include "Engine/DestructibleSprite/SpriteGrid.h"
 #include "Engine/Engine/Systems/Sprite/SpriteDirtyFlag.h"
 #include "Engine/EntityPool.h"
@@ -30,9 +30,6 @@ constexpr float kForkSpread = 0.5235988f; // pi / 6
 // bounds a tick's walk whatever its delta; the margin keeps the cells at the grid's edge in the walk.
 constexpr float kLongWalk = 4096.0f;
 constexpr float kWalkMargin = 2.0f;
-
-// The rows of a block of cells without a chunk.
-constexpr ChunkRows kNoRows{};
 
 // The second, weaker bullet a hit may split off, with half the hits the parent had left after the hit.
 void fork_bullet(EntityList<BulletEntity>& bullets, const BulletEntity& parent, int32_t hits_left) {
@@ -127,8 +124,6 @@ const BulletMoveSystem::Candidate& BulletMoveSystem::candidate(int32_t value, co
     if (std::has_single_bit(grid.cells_x) && std::has_single_bit(grid.cells_y)) {
         c.cell_scale = {1.0f / static_cast<float>(grid.cells_x), 1.0f / static_cast<float>(grid.cells_y)};
     }
-    c.rows = grid.has_row_chunks() && grid.cells_x == grid.chunks_x * grid.chunk_size &&
-             grid.cells_y == grid.chunks_y * grid.chunk_size;
     return c;
 }
 
@@ -248,108 +243,20 @@ void BulletMoveSystem::update(const SimulationTick& tick) {
                 cut_tail = path.length - over.exit;
             }
             GridRayWalk walk(walk_start, path.vector, walk_length);
+            SpriteCellWalk cells(grid, walk);
             bool hit_this_tick = false;
-
-            // Consecutive cells mostly share a chunk: keep its rows (or flags) instead of looking it up per cell.
-            int32_t chunk_index = -1;
-            const uint16_t* flags = nullptr;
-            // The block of cells the walk is in and its rows; at first not the start cell's block, so that the
-            // first cell looks its block up. A hit clears its bit in these same rows.
-            uint32_t block_x = (static_cast<uint32_t>(walk.cell_x) & ~31u) ^ 32u;
-            uint32_t block_y = static_cast<uint32_t>(walk.cell_y) & ~31u;
-            const SpriteChunk* block_chunk = nullptr;
-            const uint32_t* block_rows = kNoRows.data();
             for (;;) {
-                // The walk up to the next active cell, in a loop of its own so that it keeps its state in
-                // registers; the hit below calls out.
-                ChunkCell at{-1, -1};
-                if (c.rows) {
-                    // Every game sprite: 32-cell chunks, shifts instead of divisions, one bit per cell. The walk's
-                    // state is held in locals, which stay in registers, and stored back when it stops. Within a
-                    // 32 x 32 block of cells one test tells that the chunk is still the same; a block outside the
-                    // grid, or without a chunk, reads rows without a bit set.
-                    float t = walk.t;
-                    float t_max_x = walk.t_max_x;
-                    float t_max_y = walk.t_max_y;
-                    auto x = static_cast<uint32_t>(walk.cell_x);
-                    auto y = static_cast<uint32_t>(walk.cell_y);
-                    const float max_t = walk.max_t;
-                    const float t_delta_x = walk.t_delta_x;
-                    const float t_delta_y = walk.t_delta_y;
-                    const auto step_x = static_cast<uint32_t>(walk.step_x);
-                    const auto step_y = static_cast<uint32_t>(walk.step_y);
-                    while (max_t >= t) {
-                        ++walked;
-                        if (((x ^ block_x) | (y ^ block_y)) >= 32u) {
-                            block_x = x & ~31u;
-                            block_y = y & ~31u;
-                            block_rows = kNoRows.data();
-                            block_chunk = nullptr;
-                            chunk_index = -1;
-                            // Unsigned, so that one test each rejects both sides of the grid.
-                            if (x < grid.cells_x && y < grid.cells_y) {
-                                chunk_index = grid.row_chunk_cell(x, y).chunk;
-                                block_chunk = table.find(chunk_index);
-                                if (block_chunk != nullptr) {
-                                    block_rows = block_chunk->rows.data();
-                                }
-                            }
-                        }
-                        if (((block_rows[y & kChunkRowMask] >> (x & kChunkRowMask)) & 1u) != 0) {
-                            at = ChunkCell{chunk_index, grid.row_chunk_cell(x, y).cell};
-                            break;
-                        }
-                        // GridRayWalk::step, ties stepping y.
-                        if (t_max_y <= t_max_x) {
-                            t = t_max_y;
-                            y += step_y;
-                            t_max_y += t_delta_y;
-                        } else {
-                            t = t_max_x;
-                            x += step_x;
-                            t_max_x += t_delta_x;
-                        }
-                    }
-                    walk.t = t;
-                    walk.t_max_x = t_max_x;
-                    walk.t_max_y = t_max_y;
-                    walk.cell_x = static_cast<int32_t>(x);
-                    walk.cell_y = static_cast<int32_t>(y);
-                } else {
-                    for (; walk.in_range(); walk.step()) {
-                        ++walked;
-                        if (!grid.contains_cell(walk.cell_x, walk.cell_y)) {
-                            continue;
-                        }
-                        const ChunkCell here = grid.to_chunk_cell(walk.cell_x, walk.cell_y);
-                        if (here.chunk != chunk_index) {
-                            chunk_index = here.chunk;
-                            const SpriteChunk* chunk = table.find(here.chunk);
-                            flags = chunk != nullptr ? chunk->flags.data() : nullptr;
-                        }
-                        if (flags != nullptr && cell_active(flags[static_cast<size_t>(here.cell)])) {
-                            at = here;
-                            break;
-                        }
-                    }
-                }
-                if (at.chunk < 0) {
+                // The walk up to the next active cell keeps its state in registers; the hit below calls out.
+                const SpriteCellHit found = walk_to_active_cell(walk, cells, grid, table);
+                if (found.chunk == nullptr) {
                     break;
                 }
                 const glm::ivec2 cell = walk.cell();
-                // The walk read the occupancy rows, not the cell: start loading the chunk's record and the cell's
-                // flags, which the removal rewrites, and its colour, which the event reads, and turn the bullet
-                // meanwhile. The turn and the removal touch nothing of each other's.
-                const uint16_t* flags_at;
-                const uint32_t* color_at;
-                if (c.rows) {
-                    flags_at = block_chunk->flags.data() + at.cell;
-                    color_at = block_chunk->colors.data() + at.cell;
-                } else {
-                    const SpriteChunk& chunk = *table.find(at.chunk);
-                    flags_at = chunk.flags.data() + at.cell;
-                    color_at = chunk.colors.data() + at.cell;
-                }
+                // The walk read the occupancy rows, not the cell: start loading the cell's flags, which the removal
+                // rewrites, and its colour, which the event reads, and turn the bullet meanwhile. The turn and the
+                // removal touch nothing of each other's.
+                const uint16_t* flags_at = found.chunk->flags.data() + found.at.cell;
+                const uint32_t* color_at = found.chunk->colors.data() + found.at.cell;
                 __builtin_prefetch(flags_at, 1);
                 __builtin_prefetch(color_at);
 
@@ -372,7 +279,7 @@ void BulletMoveSystem::update(const SimulationTick& tick) {
                 hit_this_tick = true;
 
                 // Clears the cell's bit in the chunk's rows too, which the walk goes on reading.
-                sprite.remove_cell(at.chunk, at.cell);
+                sprite.remove_cell(found.at.chunk, found.at.cell);
                 c.dirty->dirty = 1;
 
                 const uint8_t first_hit = bullet.hits_left == bullet.hits_total ? 1 : 0;
@@ -396,6 +303,7 @@ void BulletMoveSystem::update(const SimulationTick& tick) {
                 m_fork_draws.push_back(bullet.hits_left);
                 walk.step();
             }
+            walked += cells.cells_walked;
             if (spent) {
                 break;
             }

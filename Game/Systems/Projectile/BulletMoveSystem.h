@@ -50,8 +50,6 @@ private:
         float cos = 1.0f;
         glm::vec2 world_center{0.0f}; // the centre of mass in the world
         glm::vec2 cell_scale{0.0f};   // 1 / the cell counts when both are powers of two, else 0
-        // Whole chunks of 32 cells: the walk reads the chunks' occupancy rows.
-        bool rows = false;
     };
 
     // A hit's event, published once the next bullet is done, with the cell's colour and flags read only then:
