@@ -1,6 +1,7 @@
 #pragma once
 // Walk of a ray over a grid of unit squares: every square the ray passes, in order.
-// Used twice by the sprite ray cast, once over chunks and once over cells.
+// The sprite ray cast walks it twice, over chunks and then over cells; the bullets walk it over a sprite's cells
+// (SpriteCellWalk.h), and the editor's mouse over the cells it removes along its path.
 
 #include <cmath>
 #include <cstdint>
