@@ -2,7 +2,7 @@
 // the swap), vsync asked for as the launcher asks; game mode, or with --editor the editor's workspace, the game in
 // its "Viewport" panel. --size=WxH gives another window size. Run it under a virtual X server as large:
 //   SDL_VIDEODRIVER=x11 xvfb-run -a -s "-screen 0 1920x1080x24" bench_fight_window [--seconds=120] [--editor]
-//   [--size=1920x1080]
+//   [--size=1920x1080] [--csv=frames.csv]
 // First the start scene for ten seconds (the baseline of the same window in the same run), then the seeded fight
 // ("Load some enemies" and "Spawn Random Enemies" pressed in the welcome window, the player holding fire) for
 // --seconds. Printed per frame: the work (the frame's interval less the pacer's sleep) as median, 99th percentile
@@ -46,6 +46,7 @@ namespace {
 
 int32_t g_fight_seconds = 120;
 bool g_editor = false;
+const char* g_csv = nullptr;
 int32_t g_width = 1280;
 int32_t g_height = 720;
 constexpr int32_t kStartSceneSeconds = 10;
@@ -379,6 +380,24 @@ void print_log(const char* label, const Run& run, bool by_cpu) {
     }
 }
 
+// Every frame of a run, for a closer look than the frame log gives.
+void write_csv(const char* path, const Run& run) {
+    FILE* f = std::fopen(path, "w");
+    if (f == nullptr) {
+        std::printf("cannot write %s\n", path);
+        return;
+    }
+    std::fprintf(f, "frame,work,cpu,tick_wall,tick_cpu,dispatch_wall,dispatch_cpu,render_wall,render_cpu,draw_wall,"
+                    "draw_cpu,swap,dropped,enemies,bullets,particles,bolts,nodes,explosions,new_bolts,start\n");
+    for (const Frame& r : run.frames) {
+        std::fprintf(f, "%u,%.3f,%.3f,%.3f,%.3f,%.3f,%.3f,%.3f,%.3f,%.3f,%.3f,%.3f,%u,%zu,%zu,%u,%zu,%zu,%u,%u,%.6f\n",
+                     r.index, r.work_ms, r.cpu_ms, r.wall[0], r.cpu[0], r.wall[1], r.cpu[1], r.wall[2], r.cpu[2],
+                     r.wall[3], r.cpu[3], r.wall[4], r.dropped, r.enemies, r.bullets, r.particles, r.bolts,
+                     r.bolt_nodes, r.explosions, r.bolts_spawned, r.start_s);
+    }
+    std::fclose(f);
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -387,6 +406,8 @@ int main(int argc, char** argv) {
     for (int i = 0; i < argc; ++i) {
         if (std::strncmp(argv[i], "--seconds=", 10) == 0) {
             g_fight_seconds = std::clamp(std::atoi(argv[i] + 10), 1, 3600);
+        } else if (std::strncmp(argv[i], "--csv=", 6) == 0) {
+            g_csv = argv[i] + 6;
         } else if (std::strcmp(argv[i], "--editor") == 0) {
             g_editor = true;
         } else if (std::sscanf(argv[i], "--size=%dx%d", &g_width, &g_height) == 2) {
@@ -422,6 +443,9 @@ int main(int argc, char** argv) {
                 "max", "> 16.7", "CPU median", "p99", "dropped", "load");
     print_run("start scene (baseline)", g_start_scene);
     print_run("fight, holding fire", g_fight);
+    if (g_csv != nullptr) {
+        write_csv(g_csv, g_fight);
+    }
     print_log("fight", g_fight, false);
     print_log("fight", g_fight, true);
     return 0;
