@@ -144,6 +144,7 @@ struct Frame {
     size_t enemies = 0;
     size_t bullets = 0;
     uint32_t particles = 0;
+    uint32_t alive = 0; // of the particles, those not yet past their life
     size_t bolts = 0;
     size_t bolt_nodes = 0;
     uint32_t explosions = 0;
@@ -234,7 +235,12 @@ struct Game {
         f.enemies = pool.list<BombEntity>().size() + pool.list<FighterEntity>().size() +
                     pool.list<StationEntity>().size() + pool.list<BaseEntity>().size();
         f.bullets = pool.list<BulletEntity>().size();
-        f.particles = engine->renderer().world_particle_batch().live_count();
+        const ParticleBatch& batch = engine->renderer().world_particle_batch();
+        f.particles = batch.live_count();
+        for (uint32_t i = batch.head(); i != batch.tail(); i = i + 1 == kParticleCapacity ? 0 : i + 1) {
+            const ParticleInstance& p = batch.slot(i);
+            f.alive += p.color_factor_life.y > batch.time() - p.position_spawn.w ? 1u : 0u;
+        }
         f.bolts = engine->renderer().effects().size();
         for (const BranchingLineEffect& effect : engine->renderer().effects()) {
             f.bolt_nodes += effect.nodes.size();
@@ -388,11 +394,12 @@ void write_csv(const char* path, const Run& run) {
         return;
     }
     std::fprintf(f, "frame,work,cpu,tick_wall,tick_cpu,dispatch_wall,dispatch_cpu,render_wall,render_cpu,draw_wall,"
-                    "draw_cpu,swap,dropped,enemies,bullets,particles,bolts,nodes,explosions,new_bolts,start\n");
+                    "draw_cpu,swap,dropped,enemies,bullets,particles,alive,bolts,nodes,explosions,new_bolts,start\n");
     for (const Frame& r : run.frames) {
-        std::fprintf(f, "%u,%.3f,%.3f,%.3f,%.3f,%.3f,%.3f,%.3f,%.3f,%.3f,%.3f,%.3f,%u,%zu,%zu,%u,%zu,%zu,%u,%u,%.6f\n",
+        std::fprintf(f,
+                     "%u,%.3f,%.3f,%.3f,%.3f,%.3f,%.3f,%.3f,%.3f,%.3f,%.3f,%.3f,%u,%zu,%zu,%u,%u,%zu,%zu,%u,%u,%.6f\n",
                      r.index, r.work_ms, r.cpu_ms, r.wall[0], r.cpu[0], r.wall[1], r.cpu[1], r.wall[2], r.cpu[2],
-                     r.wall[3], r.cpu[3], r.wall[4], r.dropped, r.enemies, r.bullets, r.particles, r.bolts,
+                     r.wall[3], r.cpu[3], r.wall[4], r.dropped, r.enemies, r.bullets, r.particles, r.alive, r.bolts,
                      r.bolt_nodes, r.explosions, r.bolts_spawned, r.start_s);
     }
     std::fclose(f);

@@ -153,25 +153,64 @@ void ParticleBatch::upload(RenderContextBase& context) {
     }
 }
 
+bool ParticleBatch::expired(uint32_t slot) const {
+    // As the particle shader tells it (alive = time - spawn, hidden past its life), a millisecond later: a
+    // particle that the shader might still show is never passed over.
+    const Lifetime& p = m_lifetimes[slot];
+    return m_time - p.spawn > p.life + kExpiredMargin;
+}
+
+uint32_t ParticleBatch::alive_runs(uint32_t longest_gap, Run* runs, uint32_t max_runs) const {
+    const uint32_t live = live_count();
+    uint32_t count = 0;
+    uint32_t gap = 0;
+    for (uint32_t k = 0, slot = m_head; k < live; ++k, slot = next_slot(slot)) {
+        if (expired(slot)) {
+            gap += 1;
+            continue;
+        }
+        if (count > 0 && gap <= longest_gap) {
+            runs[count - 1].count = k + 1 - runs[count - 1].first; // the short dead stretch stays in the run
+        } else {
+            if (count == max_runs) {
+                return max_runs + 1;
+            }
+            runs[count++] = {k, 1};
+        }
+        gap = 0;
+    }
+    return count;
+}
+
 void ParticleBatch::append_draw(RenderStep& step) const {
     if (empty()) {
         return;
+    }
+    // The ring reaches back to its oldest living particle, and in a fight most of what lies behind it has expired
+    // (sparks of a tenth of a second between smoke of two): only the runs of living particles are drawn. An
+    // expired particle would be hidden by the shader, so the picture is the same, without the vertices and
+    // triangles of the expired ones. Short dead stretches stay inside a run; the runs fit the step's draws (one
+    // of them may be cut in two where the ring wraps), so where there would be more, longer stretches split them.
+    constexpr uint32_t kMaxRuns = kMaxStepDraws - 1;
+    Run runs[kMaxRuns];
+    uint32_t count = kMaxRuns + 1;
+    for (uint32_t gap = kDeadGapInRun; count > kMaxRuns; gap *= 4) {
+        count = alive_runs(gap, runs, kMaxRuns);
     }
     DrawCall draw;
     draw.mesh = m_mesh;
     draw.topology = TopologyTriangleStrip;
     draw.vertex_count = 4;
-    draw.instance_base = m_head;
-    if (m_head < m_tail) {
-        draw.instance_count = m_tail - m_head;
+    for (uint32_t r = 0; r < count; ++r) {
+        const uint32_t first = (m_head + runs[r].first) % kParticleCapacity;
+        const uint32_t to_end = kParticleCapacity - first;
+        draw.instance_base = first;
+        draw.instance_count = std::min(runs[r].count, to_end);
         step.add_draw(draw);
-        return;
-    }
-    draw.instance_count = kParticleCapacity - m_head;
-    step.add_draw(draw);
-    if (m_tail > 0) {
-        draw.instance_base = 0;
-        draw.instance_count = m_tail;
-        step.add_draw(draw);
+        if (runs[r].count > to_end) {
+            draw.instance_base = 0;
+            draw.instance_count = runs[r].count - to_end;
+            step.add_draw(draw);
+        }
     }
 }

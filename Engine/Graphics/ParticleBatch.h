@@ -45,7 +45,7 @@ public:
     void retire(float time);
     // Sends what was emitted since the last upload (two runs when that wraps); a new buffer gets the live run.
     void upload(RenderContextBase& context);
-    // One instanced draw, or two when the ring wraps.
+    // Instanced draws of the runs of particles still alive in the ring, in ring order.
     void append_draw(RenderStep& step) const;
 
     uint32_t head() const { return m_head; }
@@ -67,7 +67,20 @@ private:
         float life;
     };
 
+    // A stretch of the live run, in places after the head.
+    struct Run {
+        uint32_t first;
+        uint32_t count;
+    };
+    // Dead stretches of at most this many particles stay inside a run: drawing them costs less than a draw.
+    static constexpr uint32_t kDeadGapInRun = 32;
+    static constexpr float kExpiredMargin = 1e-3f;
+
     void push(const ParticleInstance& instance);
+    bool expired(uint32_t slot) const;
+    // The runs of living particles, dead stretches up to `longest_gap` kept inside them; max_runs + 1 where there
+    // are more than max_runs.
+    uint32_t alive_runs(uint32_t longest_gap, Run* runs, uint32_t max_runs) const;
 
     Handle m_quad_buffer = kInvalidHandle;
     Handle m_instance_buffer = kInvalidHandle;

@@ -73,7 +73,8 @@ struct RenderCommand {
     RenderCommand() : enabled(false) {}
 };
 
-inline constexpr uint64_t kMaxStepDraws = 2;
+// Enough for the particles' runs of living particles.
+inline constexpr uint64_t kMaxStepDraws = 16;
 
 // One named draw step: the unit that the renderer records.
 struct RenderStep {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <limits>
 #include <vector>
@@ -343,6 +344,52 @@ TEST(ParticleRingGpu, UploadSendsOnlyWhatWasEmittedSince) {
 }
 
 // Both runs of a wrapped ring reach the screen: the oldest particle sits in the last slot, the newest in slot 0.
+// Only the runs of living particles are drawn, in ring order. Behind a ring that reaches back to long-lived
+// particles lie stretches of expired ones: a stretch longer than 32 splits the draw, a shorter one stays inside it,
+// and a run that crosses the ring's end is drawn as its two parts.
+TEST(ParticleRing, OnlyTheRunsOfLivingParticlesAreDrawn) {
+    constexpr uint32_t kCap = kParticleCapacity;
+    ParticleBatch batch;
+    // The head 50 places before the ring's end.
+    emit_tagged(batch, 0, static_cast<int32_t>(kCap - 50), 0.5f);
+    batch.retire(1.0f);
+    ASSERT_TRUE(batch.empty());
+    ASSERT_EQ(batch.head(), kCap - 50);
+    // Places after the head, spawned at 1.0: long lives of 10, short of 0.5.
+    emit_tagged(batch, 0, 4, 10.0f);   // 0-3
+    emit_tagged(batch, 4, 40, 0.5f);   // 4-43: a stretch of 40 dead
+    emit_tagged(batch, 44, 2, 10.0f);  // 44-45, at the ring's end from place 44 on
+    emit_tagged(batch, 46, 20, 0.5f);  // 46-65: 20 dead, inside the run
+    emit_tagged(batch, 66, 3, 10.0f);  // 66-68
+    emit_tagged(batch, 69, 100, 0.5f); // dead to the tail
+    batch.retire(2.0f);
+    ASSERT_EQ(batch.head(), kCap - 50) << "the head lives";
+
+    EXPECT_EQ(draws(batch), (std::vector<Draw>{{4, kCap - 50}, {6, kCap - 6}, {19, 0}}));
+}
+
+// However many runs the ring breaks into, they fit one step and cover every living particle; the stretches that
+// split them grow until they fit.
+TEST(ParticleRing, ManyRunsStillCoverEveryLivingParticleInOneStep) {
+    ParticleBatch batch;
+    for (int32_t i = 0; i < 100; ++i) {
+        emit_tagged(batch, i * 41, 1, 10.0f);
+        emit_tagged(batch, i * 41 + 1, 40, 0.5f);
+    }
+    batch.retire(1.0f);
+    const std::vector<Draw> d = draws(batch);
+    ASSERT_LE(d.size(), kMaxStepDraws);
+    for (int32_t i = 0; i < 100; ++i) {
+        const auto slot = static_cast<uint64_t>(i * 41);
+        const auto covered = std::count_if(d.begin(), d.end(),
+                                           [slot](const Draw& r) { return slot >= r.base && slot < r.base + r.count; });
+        EXPECT_EQ(covered, 1) << "living particle " << i;
+    }
+    for (size_t k = 1; k < d.size(); ++k) {
+        EXPECT_GE(d[k].base, d[k - 1].base + d[k - 1].count) << "in ring order, apart";
+    }
+}
+
 TEST(ParticleRingGpu, WrappedRingLightsBothRunsOnScreen) {
     RenderContextOpenGL& gl = test_support::gl_context();
     Renderer renderer;

@@ -94,8 +94,9 @@ TEST(RenderCommands, BuildersAndLimits) {
     EXPECT_EQ(c[3].clear.count, 1u);
     EXPECT_THROW(list.clear({0, 1, 0, 1, 0}), std::out_of_range);
     RenderStep step;
-    step.add_draw(DrawCall{});
-    step.add_draw(DrawCall{});
+    for (uint64_t i = 0; i < kMaxStepDraws; ++i) {
+        step.add_draw(DrawCall{});
+    }
     EXPECT_THROW(step.add_draw(DrawCall{}), std::out_of_range);
     for (int i = 0; i < 8; ++i) {
         step.add_uniform(UniformValue{});
