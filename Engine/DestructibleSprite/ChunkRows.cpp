@@ -25,10 +25,10 @@ void build_rows_sse2(const uint16_t* flags, ChunkRows& rows) {
     const __m128i type_mask = _mm_set1_epi16(static_cast<int16_t>(kCellTypeMask | kCellRemovedBit));
     const __m128i zero = _mm_setzero_si128();
     const __m128i limit = _mm_set1_epi16(static_cast<int16_t>(kCellTypeMask + 1));
-    for (int32_t y = 0; y < 32; ++y) {
+    for (int32_t y = 0; y < kSpriteChunkSize; ++y) {
         uint32_t bits = 0;
         for (int32_t half = 0; half < 2; ++half) {
-            const uint16_t* at = flags + y * 32 + half * 16;
+            const uint16_t* at = flags + y * kSpriteChunkSize + half * 16;
             // Type and removed bit together: active exactly when they read 1 to 31.
             const __m128i a = _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(at)), type_mask);
             const __m128i b = _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(at + 8)), type_mask);

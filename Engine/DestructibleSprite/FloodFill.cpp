@@ -117,48 +117,52 @@ void FloodFill::add_border_cell(ChunkPiece& piece, int32_t x, int32_t y) const {
 
 namespace {
 
+// A row chunk's geometry in the signed cell coordinates of the fill.
+constexpr int32_t kRowMask = static_cast<int32_t>(kChunkRowMask);
+constexpr int32_t kLast = kSpriteChunkSize - 1; // the last row and column
+
 // Depth-first fill of a 32 x 32 chunk over bit rows (bit x of row y: active and not yet reached) with an explicit
 // stack, testing the neighbours in the order (-1, -1), (0, -1), (+1, -1), (-1, 0), (+1, 0), (-1, +1), (0, +1),
 // (+1, +1); a neighbour is taken (its bit cleared) when it is pushed. popped(i, x, y) sees the cells in fill order.
 // The seed's bit is already clear.
 template <typename Popped>
 void fill_rows(uint32_t* rows, int32_t seed, Popped&& popped) {
-    int32_t stack[1024];
+    int32_t stack[kSpriteChunkCells];
     int32_t top = 0;
     stack[top++] = seed;
     const auto take = [&](int32_t x, int32_t y) {
         const uint32_t bit = 1u << x;
         if ((rows[y] & bit) != 0) {
             rows[y] &= ~bit;
-            stack[top++] = (y << 5) | x;
+            stack[top++] = (y << kChunkRowShift) | x;
         }
     };
     while (top > 0) {
         const int32_t i = stack[--top];
-        const int32_t x = i & 31;
-        const int32_t y = i >> 5;
+        const int32_t x = i & kRowMask;
+        const int32_t y = i >> kChunkRowShift;
         popped(i, x, y);
         if (y > 0) {
             if (x > 0) {
                 take(x - 1, y - 1);
             }
             take(x, y - 1);
-            if (x < 31) {
+            if (x < kLast) {
                 take(x + 1, y - 1);
             }
         }
         if (x > 0) {
             take(x - 1, y);
         }
-        if (x < 31) {
+        if (x < kLast) {
             take(x + 1, y);
         }
-        if (y < 31) {
+        if (y < kLast) {
             if (x > 0) {
                 take(x - 1, y + 1);
             }
             take(x, y + 1);
-            if (x < 31) {
+            if (x < kLast) {
                 take(x + 1, y + 1);
             }
         }
@@ -172,40 +176,40 @@ void add_border_32(std::array<FillBorder, 4>& borders, int32_t x, int32_t y) {
         FillBorder& b = borders[side];
         b.cells[b.count++] = static_cast<uint32_t>(touching);
     };
-    if (y == 31) {
+    if (y == kLast) {
         add(FillSideUp, x);
     }
     if (y == 0) {
-        add(FillSideDown, 31 * 32 + x);
+        add(FillSideDown, kLast * kSpriteChunkSize + x);
     }
     if (x == 0) {
-        add(FillSideLeft, y * 32 + 31);
+        add(FillSideLeft, y * kSpriteChunkSize + kLast);
     }
-    if (x == 31) {
-        add(FillSideRight, y * 32);
+    if (x == kLast) {
+        add(FillSideRight, y * kSpriteChunkSize);
     }
 }
 
 // A chunk with all 1024 cells active and none reached fills the same way from a given seed every time: the
 // cells in fill order and the border lists are kept per seed (per thread, made on first use).
 struct FullChunkFill {
-    std::array<int32_t, 1024> cells;
+    std::array<int32_t, kSpriteChunkCells> cells;
     std::array<FillBorder, 4> borders;
 };
 
 const FullChunkFill& full_chunk_fill(int32_t seed) {
-    thread_local std::array<std::unique_ptr<FullChunkFill>, 1024> cache;
+    thread_local std::array<std::unique_ptr<FullChunkFill>, kSpriteChunkCells> cache;
     std::unique_ptr<FullChunkFill>& entry = cache[static_cast<size_t>(seed)];
     if (!entry) {
         entry = std::make_unique<FullChunkFill>();
         entry->borders = {};
-        uint32_t rows[32];
+        uint32_t rows[kSpriteChunkSize];
         std::fill(std::begin(rows), std::end(rows), ~0u);
-        rows[seed >> 5] &= ~(1u << (seed & 31));
+        rows[seed >> kChunkRowShift] &= ~(1u << (seed & kRowMask));
         size_t count = 0;
         fill_rows(rows, seed, [&](int32_t i, int32_t x, int32_t y) {
             entry->cells[count++] = i;
-            if (x == 0 || x == 31 || y == 0 || y == 31) {
+            if (x == 0 || x == kLast || y == 0 || y == kLast) {
                 add_border_32(entry->borders, x, y);
             }
         });
@@ -226,17 +230,17 @@ void FloodFill::fill_fixed(const SpriteChunk& chunk, int32_t* label, uint32_t* r
         const FullChunkFill& full = full_chunk_fill(seed);
         piece.cells.assign(full.cells.begin(), full.cells.end());
         piece.borders = full.borders;
-        for (size_t i = 0; i < 1024; ++i) {
+        for (size_t i = 0; i < static_cast<size_t>(kSpriteChunkCells); ++i) {
             counts[cell_type_of(flags[i])] += 1;
         }
-        std::fill(label, label + 1024, group);
-        std::fill(rows, rows + 32, 0u);
+        std::fill(label, label + kSpriteChunkCells, group);
+        std::fill(rows, rows + kSpriteChunkSize, 0u);
         piece.min_x = 0;
         piece.min_y = 0;
-        piece.max_x = 31;
-        piece.max_y = 31;
+        piece.max_x = kLast;
+        piece.max_y = kLast;
     } else {
-        int32_t cells[1024];
+        int32_t cells[kSpriteChunkCells];
         int32_t count = 0;
         int32_t min_x = piece.min_x, min_y = piece.min_y, max_x = piece.max_x, max_y = piece.max_y;
         fill_rows(rows, seed, [&](int32_t i, int32_t x, int32_t y) {
@@ -246,7 +250,7 @@ void FloodFill::fill_fixed(const SpriteChunk& chunk, int32_t* label, uint32_t* r
             min_y = std::min(min_y, y);
             max_x = std::max(max_x, x);
             max_y = std::max(max_y, y);
-            if (x == 0 || x == 31 || y == 0 || y == 31) {
+            if (x == 0 || x == kLast || y == 0 || y == kLast) {
                 add_border_32(piece.borders, x, y);
             }
         });
@@ -309,9 +313,9 @@ int32_t FloodFill::fill(uint32_t seed, int32_t chunk_index, int32_t group, int32
     m_stack.push_back(static_cast<int32_t>(seed));
     if (m_grid.has_row_chunks()) {
         uint32_t* rows = m_rows[static_cast<size_t>(chunk_index)].rows.data();
-        const bool fresh =
-            chunk.active == 1024 && std::all_of(rows, rows + 32, [](uint32_t row) { return row == ~0u; });
-        rows[seed >> 5] &= ~(1u << (seed & 31));
+        const bool fresh = chunk.active == kSpriteChunkCells &&
+                           std::all_of(rows, rows + kSpriteChunkSize, [](uint32_t row) { return row == ~0u; });
+        rows[seed >> kChunkRowShift] &= ~(1u << (seed & kChunkRowMask));
         fill_fixed(chunk, labels, rows, fresh, piece, group);
     } else {
         fill_general(chunk, labels, piece, group);

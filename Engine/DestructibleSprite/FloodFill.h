@@ -19,7 +19,7 @@
 struct SpriteChunk;
 
 // The largest chunk side the border lists hold.
-inline constexpr uint32_t kFloodFillMaxChunkSize = 32;
+inline constexpr uint32_t kFloodFillMaxChunkSize = static_cast<uint32_t>(kSpriteChunkSize);
 
 struct FillBorder {
     uint32_t cells[kFloodFillMaxChunkSize];

@@ -35,8 +35,8 @@ struct SpriteCellWalk {
     SpriteCellWalk(const SpriteGrid& grid, const GridRayWalk& walk)
         : rows(grid.has_row_chunks() && grid.cells_x == grid.chunks_x * grid.chunk_size &&
                grid.cells_y == grid.chunks_y * grid.chunk_size),
-          block_x((static_cast<uint32_t>(walk.cell_x) & ~31u) ^ 32u),
-          block_y(static_cast<uint32_t>(walk.cell_y) & ~31u) {}
+          block_x((static_cast<uint32_t>(walk.cell_x) & ~kChunkRowMask) ^ (1u << kChunkRowShift)),
+          block_y(static_cast<uint32_t>(walk.cell_y) & ~kChunkRowMask) {}
 };
 
 // The active cell a walk stopped at and its chunk; a chunk of -1 and no chunk when the walk ran out.
@@ -72,9 +72,9 @@ struct SpriteCellHit {
         const uint32_t* block_rows = state.block_rows;
         while (max_t >= t) {
             ++walked;
-            if (((x ^ block_x) | (y ^ block_y)) >= 32u) {
-                block_x = x & ~31u;
-                block_y = y & ~31u;
+            if (((x ^ block_x) | (y ^ block_y)) > kChunkRowMask) {
+                block_x = x & ~kChunkRowMask;
+                block_y = y & ~kChunkRowMask;
                 block_rows = kNoChunkRows.data();
                 chunk = nullptr;
                 chunk_index = -1;

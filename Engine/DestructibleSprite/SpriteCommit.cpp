@@ -2,11 +2,19 @@
 #include <utility>
 
 #include "Engine/Assert.h"
+#include "Engine/DestructibleSprite/ChunkRows.h"
 #include "Engine/DestructibleSprite/FloodFill.h"
 #include "Engine/DestructibleSprite/SplitResult.h"
 #include "Engine/DestructibleSprite/Sprite.h"
 #include "Engine/DestructibleSprite/SpriteChunkPool.h"
 #include "Engine/Log.h"
+
+namespace {
+
+// The row mask for the signed cell coordinates of a piece's copy.
+constexpr int32_t kRowMask = static_cast<int32_t>(kChunkRowMask);
+
+} // namespace
 
 struct Sprite::Piece {
     glm::vec2 offset;
@@ -44,7 +52,8 @@ Sprite::Piece Sprite::make_piece(Sprite& sprite, const FloodFillGroup& group) {
         const glm::ivec2 shift = source->origin - lo;
         for (const int32_t cell : p.cells) {
             const glm::ivec2 g = shift + grid.local_cell(cell);
-            const glm::ivec2 c = grid.has_row_chunks() ? glm::ivec2(g.x >> 5, g.y >> 5) : glm::ivec2(g.x / n, g.y / n);
+            const glm::ivec2 c = grid.has_row_chunks() ? glm::ivec2(g.x >> kChunkRowShift, g.y >> kChunkRowShift)
+                                                       : glm::ivec2(g.x / n, g.y / n);
             SpriteChunk& target = *chunks[static_cast<size_t>(c.y * piece_w + c.x)];
             const size_t ti = static_cast<size_t>((g.y - c.y * n) * n + (g.x - c.x * n));
             target.colors[ti] = source->colors[static_cast<size_t>(cell)];
@@ -56,21 +65,22 @@ Sprite::Piece Sprite::make_piece(Sprite& sprite, const FloodFillGroup& group) {
     for (const ChunkPiece& p : group.pieces) {
         SpriteChunk* source = sprite.m_table.find(p.chunk);
         const glm::ivec2 shift = source->origin - lo;
-        if (grid.has_row_chunks() && p.cells.size() == 1024) {
+        if (grid.has_row_chunks() && p.cells.size() == static_cast<size_t>(kSpriteChunkCells)) {
             // The whole chunk: each of its rows goes over as one run, or two where it crosses a target chunk.
-            for (int32_t y = 0; y < 32; ++y) {
+            for (int32_t y = 0; y < kSpriteChunkSize; ++y) {
                 const glm::ivec2 g0 = shift + glm::ivec2(0, y);
-                for (int32_t x = 0; x < 32;) {
+                for (int32_t x = 0; x < kSpriteChunkSize;) {
                     const int32_t gx = g0.x + x;
-                    const int32_t run = std::min(32 - x, 32 - (gx & 31));
-                    SpriteChunk& target = *chunks[static_cast<size_t>((g0.y >> 5) * piece_w + (gx >> 5))];
-                    const size_t ti = static_cast<size_t>(((g0.y & 31) << 5) | (gx & 31));
-                    const size_t si = static_cast<size_t>((y << 5) | x);
+                    const int32_t run = std::min(kSpriteChunkSize - x, kSpriteChunkSize - (gx & kRowMask));
+                    SpriteChunk& target =
+                        *chunks[static_cast<size_t>((g0.y >> kChunkRowShift) * piece_w + (gx >> kChunkRowShift))];
+                    const size_t ti = static_cast<size_t>(((g0.y & kRowMask) << kChunkRowShift) | (gx & kRowMask));
+                    const size_t si = static_cast<size_t>((y << kChunkRowShift) | x);
                     std::copy_n(source->colors.begin() + si, run, target.colors.begin() + ti);
                     std::copy_n(source->flags.begin() + si, run, target.flags.begin() + ti);
                     // Every cell of the run is active: its bits in one step.
-                    const uint32_t bits = run == 32 ? ~0u : ((1u << run) - 1u);
-                    target.rows.rows[static_cast<size_t>(g0.y & 31)] |= bits << (gx & 31);
+                    const uint32_t bits = run == kSpriteChunkSize ? ~0u : ((1u << run) - 1u);
+                    target.rows.rows[static_cast<size_t>(g0.y & kRowMask)] |= bits << (gx & kRowMask);
                     target.active += run;
                     x += run;
                 }

@@ -8,6 +8,7 @@
 
 #include <glm/glm.hpp>
 
+#include "Common/Assets/SpriteAsset.h"
 #include "Engine/Graphics/BranchingLineEffect.h"
 #include "Engine/Graphics/Camera.h"
 #include "Engine/Graphics/LightningEvent.h"
@@ -23,7 +24,7 @@
 
 class DebugLines;
 
-inline constexpr uint32_t kRendererChunkSize = 32;
+inline constexpr uint32_t kRendererChunkSize = static_cast<uint32_t>(kSpriteChunkSize);
 inline constexpr uint32_t kRendererLayerSize = 1024;
 
 class Renderer {

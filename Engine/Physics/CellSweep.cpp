@@ -9,6 +9,7 @@
 #include <glm/geometric.hpp>
 
 #include "Engine/DestructibleSprite/Cell.h"
+#include "Engine/DestructibleSprite/ChunkRows.h"
 #include "Engine/DestructibleSprite/Sprite.h"
 #include "Engine/Graphics/DebugLines.h"
 #include "Engine/Math/Transform.h"
@@ -93,7 +94,7 @@ double active_cell_reach(const SpritePhysicsProxy& proxy) {
                 const uint32_t row = chunk->rows.rows[static_cast<size_t>(y)];
                 if (row != 0) {
                     reach(*chunk, std::countr_zero(row), y);
-                    reach(*chunk, 31 - std::countl_zero(row), y);
+                    reach(*chunk, static_cast<int32_t>(kChunkRowMask) - std::countl_zero(row), y);
                 }
             }
         } else {

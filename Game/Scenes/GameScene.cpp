@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "Common/Assets/AssetPackage.h"
+#include "Common/Assets/SpriteAsset.h"
 #include "Editor/EditorCameraControllerSystem.h"
 #include "Editor/EditorSpriteRemoveCellWithMouseSystem.h"
 #include "Editor/ParticleDesignerSystem.h"
@@ -65,7 +66,7 @@ constexpr float kCameraDepth = 5.0f;
 } // namespace
 
 GameScene::GameScene()
-    : m_chunk_pool(32, 1024, 32), m_sprite_atlas(kSpriteAtlasLayout),
+    : m_chunk_pool(static_cast<uint32_t>(kSpriteChunkSize), 1024, 32), m_sprite_atlas(kSpriteAtlasLayout),
       m_factory(&entity_pool(), &m_chunk_pool, &m_sprite_atlas, &assets()), m_player_input(&camera()),
       m_editor_input(&camera()), m_link_launcher(launch_detached) {
     camera().set_ortho(kCameraSize, 1.0f, kCameraDepth);
