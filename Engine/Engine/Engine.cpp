@@ -1,5 +1,6 @@
 #include "Engine/Engine/Engine.h"
 
+#include <algorithm>
 #include <exception>
 #include <optional>
 #include <stdexcept>
@@ -178,6 +179,11 @@ void Engine::run() {
 SimulationTick Engine::run_frame() {
     SimulationTick tick;
     while (!m_clock.advance(tick)) {
+    }
+    // Frames kept half a fixed step from the steps' boundaries drop no step to the jitter of their wake-ups.
+    if (!tick.is_simulation_frozen && tick.simulation_timescale == 1.0f) {
+        const auto to_ns = [](float seconds) { return static_cast<uint64_t>(std::max(0.0, seconds * 1e9)); };
+        m_render_context.align_frames(to_ns(tick.fixed_delta_time), to_ns(tick.fixed_time_accumulated));
     }
     if (m_pending_scene) {
         switch_scene();

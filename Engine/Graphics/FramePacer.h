@@ -20,3 +20,10 @@ uint64_t frame_period_ns(int32_t refresh_hz);
 // Frames keep a steady cadence; a frame that ran late starts the cadence again from now instead of
 // rushing the following frames to catch up.
 uint64_t frame_pacer_wait(FramePacer& pacer, uint64_t now_ns);
+
+// Keeps the frames half a fixed step away from the steps' boundaries. When a fixed step lasts about a frame and the
+// clock's remainder sits near a whole step, the jitter of the wake-ups gives one frame no step and the next two,
+// of which the clock runs one and drops the other: a hitch with nothing late. Called with the step and the
+// clock's remainder after this frame's tick, both in wall time: the next wake-up moves by a quarter of the
+// remainder's distance from half a step, at most a 32nd of a period. Steps far from the period are left alone.
+void frame_pacer_align(FramePacer& pacer, uint64_t step_ns, uint64_t remainder_ns);

@@ -11,6 +11,11 @@ bool RenderContext::poll_event(SDL_Event& event) { return m_backend->poll_event(
 void RenderContext::begin_frame() { m_backend->begin_frame(); }
 void RenderContext::end_frame() { m_backend->end_frame(); }
 void RenderContext::idle_frame() { m_backend->idle_frame(); }
+void RenderContext::align_frames(uint64_t step_ns, uint64_t remainder_ns) {
+    if (m_backend) {
+        m_backend->align_frames(step_ns, remainder_ns);
+    }
+}
 void RenderContext::set_display_mode(uint32_t mode) { m_backend->set_display_mode(mode); }
 SDL_Window* RenderContext::window() const { return m_backend ? m_backend->window() : nullptr; }
 Handle RenderContext::create_buffer(uint32_t type, uint32_t usage, uint64_t size, const void* data) {

@@ -22,6 +22,7 @@ public:
     void begin_frame() override;
     void end_frame() override;
     void idle_frame() override;
+    void align_frames(uint64_t step_ns, uint64_t remainder_ns) override;
     void set_display_mode(uint32_t mode) override;
     SDL_Window* window() const override;
     Handle create_buffer(uint32_t type, uint32_t usage, uint64_t size, const void* data) override;

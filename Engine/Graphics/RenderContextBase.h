@@ -27,6 +27,12 @@ public:
     // A frame that is not drawn (the window cannot be seen): nothing is presented, and the frame takes its
     // time as a presented one would.
     virtual void idle_frame() = 0;
+    // The fixed step and the clock's remainder after this frame's tick, in wall time, for a back end that paces
+    // its own frames to keep them clear of the steps' boundaries (frame_pacer_align).
+    virtual void align_frames(uint64_t step_ns, uint64_t remainder_ns) {
+        static_cast<void>(step_ns);
+        static_cast<void>(remainder_ns);
+    }
     virtual void set_display_mode(uint32_t mode) = 0;
     // The platform window frames go to; none for a back end without one.
     virtual SDL_Window* window() const { return nullptr; }

@@ -2,6 +2,9 @@
 
 #include "Engine/Graphics/FramePacer.h"
 
+#include <cstdint>
+#include <random>
+
 namespace {
 
 constexpr uint64_t kMs = 1'000'000;
@@ -32,6 +35,80 @@ TEST(FramePacer, FastFramesSleepToTheCadenceLateFramesRestartIt) {
         SCOPED_TRACE(step.presented_ms);
         EXPECT_EQ(frame_pacer_wait(pacer, step.presented_ms * kMs), step.sleep_ms * kMs);
     }
+}
+
+struct PacedRun {
+    uint32_t fixed_steps = 0;
+    uint32_t dropped = 0;
+};
+
+// Frames of 4 ms of work paced at 60 Hz, their wake-ups late by up to 0.15 ms, and every 997th frame 20 ms long (it
+// restarts the cadence, at another phase), against the clock's rule for fixed steps of 1/60 s (as its f32 holds
+// it): a step when a whole one has gathered, whole steps beyond it dropped. The clock starts 20 us short of a step.
+PacedRun run_paced_frames(bool align) {
+    constexpr uint64_t kStep = 16'666'668;
+    FramePacer pacer{frame_period_ns(60), 0};
+    std::mt19937 jitter(7);
+    uint64_t now = 1000 * kMs;
+    uint64_t last = now;
+    uint64_t gathered = kStep - 20'000;
+    PacedRun run;
+    for (uint32_t frame = 0; frame < 20000; ++frame) {
+        gathered += now - last;
+        last = now;
+        if (gathered >= kStep) {
+            const uint64_t steps = gathered / kStep;
+            run.fixed_steps += 1;
+            run.dropped += static_cast<uint32_t>(steps - 1);
+            gathered -= steps * kStep;
+        }
+        if (align) {
+            frame_pacer_align(pacer, kStep, gathered);
+        }
+        now += frame % 997 == 996 ? 20 * kMs : 4 * kMs;
+        now += frame_pacer_wait(pacer, now);
+        now += jitter() % 150'000;
+    }
+    return run;
+}
+
+// Kept half a step from the steps' boundaries, no frame's jitter drops a fixed step; left where the cadence puts
+// them, some frames get none and the next two.
+TEST(FramePacer, FramesAlignedWithTheFixedStepsDropNone) {
+    const PacedRun plain = run_paced_frames(false);
+    const PacedRun aligned = run_paced_frames(true);
+    EXPECT_GT(plain.dropped, 0u) << "the fault the alignment mends";
+    EXPECT_EQ(aligned.dropped, 0u);
+    EXPECT_GT(aligned.fixed_steps, 19900u);
+}
+
+// The alignment moves the next wake-up toward half a step by a bounded amount, and leaves a pacer alone whose
+// period is far from the step, or that has not started.
+TEST(FramePacer, AlignmentMovesTheNextWakeUpABoundedAmount) {
+    constexpr uint64_t kPeriod = 16 * kMs;
+    struct Case {
+        const char* name;
+        uint64_t step_ns;
+        uint64_t remainder_ns;
+        int64_t shift_ns;
+    };
+    const Case cases[] = {
+        {"at half a step", 16 * kMs, 8 * kMs, 0},
+        {"just past a boundary: later, by the limit", 16 * kMs, 0, static_cast<int64_t>(kPeriod / 32)},
+        {"just short of one: earlier", 16 * kMs, 15 * kMs + kMs / 2, -static_cast<int64_t>(kPeriod / 32)},
+        {"near half a step: a quarter of the way", 16 * kMs, 7 * kMs, static_cast<int64_t>(kMs / 4)},
+        {"a step of two periods", 32 * kMs, 0, 0},
+        {"a step of half a period", 8 * kMs, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FramePacer pacer{kPeriod, 1000 * kMs};
+        frame_pacer_align(pacer, c.step_ns, c.remainder_ns);
+        EXPECT_EQ(static_cast<int64_t>(pacer.next_ns) - static_cast<int64_t>(1000 * kMs), c.shift_ns);
+    }
+    FramePacer unstarted{kPeriod, 0};
+    frame_pacer_align(unstarted, kPeriod, 0);
+    EXPECT_EQ(unstarted.next_ns, 0u);
 }
 
 } // namespace

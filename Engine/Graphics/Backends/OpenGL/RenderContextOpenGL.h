@@ -92,6 +92,9 @@ public:
     void begin_frame() override;
     void end_frame() override;
     void idle_frame() override;
+    void align_frames(uint64_t step_ns, uint64_t remainder_ns) override {
+        frame_pacer_align(m_pacer, step_ns, remainder_ns);
+    }
     void set_display_mode(uint32_t mode) override;
     Handle create_buffer(uint32_t type, uint32_t usage, uint64_t size, const void* data) override;
     void set_buffer_data(Handle buffer, uint64_t size, const void* data) override;
