@@ -27,7 +27,7 @@ void frame_pacer_align(FramePacer& pacer, uint64_t step_ns, uint64_t remainder_n
     if (pacer.next_ns == 0 || period <= 0 || std::llabs(step - period) > period / 16) {
         return;
     }
-    const int64_t remainder = std::min(static_cast<int64_t>(std::min(remainder_ns, step_ns)), step);
+    const auto remainder = static_cast<int64_t>(std::min(remainder_ns, step_ns));
     const int64_t limit = period / 32;
     const int64_t shift = std::clamp((step / 2 - remainder) / 4, -limit, limit);
     pacer.next_ns = static_cast<uint64_t>(static_cast<int64_t>(pacer.next_ns) + shift);
