@@ -16,7 +16,11 @@
 #include "Engine/Random.h"
 
 FloodFill::FloodFill(const SpriteGrid& grid, const ChunkTable& table, const std::unordered_set<SpriteChunk*>& dirty)
-    : m_grid(grid), m_table(table) {
+    : FloodFill(grid, table, dirty, m_own) {}
+
+FloodFill::FloodFill(const SpriteGrid& grid, const ChunkTable& table, const std::unordered_set<SpriteChunk*>& dirty,
+                     FloodFillScratch& scratch)
+    : m_grid(grid), m_table(table), m_s(scratch) {
     if (grid.chunk_size == 0 || grid.chunk_size > kFloodFillMaxChunkSize) {
         throw std::invalid_argument("FloodFill: unsupported chunk size");
     }
@@ -26,58 +30,115 @@ FloodFill::FloodFill(const SpriteGrid& grid, const ChunkTable& table, const std:
         random_float();
     }
 
-    m_labels.resize(std::max<size_t>(grid.chunk_count(), table.slot_of_index.size()));
-    if (grid.has_row_chunks()) {
-        m_rows.resize(m_labels.size());
+    // Only the chunks the last fill touched have a slot to give back.
+    for (const int32_t chunk : m_s.touched) {
+        m_s.slot_of_chunk[static_cast<size_t>(chunk)] = -1;
     }
+    m_s.touched.clear();
+    const size_t chunks = std::max<size_t>(grid.chunk_count(), table.slot_of_index.size());
+    if (m_s.slot_of_chunk.size() < chunks) {
+        m_s.slot_of_chunk.resize(chunks, -1);
+    }
+    // Room for every chunk up front: the labels of a chunk are read through a pointer while another fills.
+    m_s.labels.clear();
+    m_s.labels.reserve(chunks * grid.cells_per_chunk());
+    m_s.rows.clear();
+    m_s.rows.reserve(chunks);
+    m_s.heap.clear();
+    m_s.open.clear();
+    m_s.parent.clear();
+    m_s.rank.clear();
 
     // The set's own order depends on chunk addresses; chunk index order repeats between runs.
-    std::vector<SpriteChunk*> seeds(dirty.begin(), dirty.end());
-    std::sort(seeds.begin(), seeds.end(),
+    m_s.seeds.assign(dirty.begin(), dirty.end());
+    std::sort(m_s.seeds.begin(), m_s.seeds.end(),
               [](const SpriteChunk* a, const SpriteChunk* b) { return a->index < b->index; });
-
-    const uint32_t cells = grid.cells_per_chunk();
-    for (SpriteChunk* chunk : seeds) {
-        if (m_table.find(chunk->index) != chunk) {
-            continue;
+    for (SpriteChunk* chunk : m_s.seeds) {
+        if (m_table.find(chunk->index) == chunk) {
+            seed_chunk(*chunk);
         }
-        for (uint32_t i = 0; i < cells; ++i) {
-            if (labels_of(chunk->index)[i] != -1 || !chunk->rows.test(i)) {
-                continue;
+    }
+}
+
+void FloodFill::seed_chunk(SpriteChunk& chunk) {
+    // Every active cell not reached yet starts a group, in cell index order.
+    const auto start = [&](uint32_t cell) {
+        const int32_t id = new_group();
+        const int32_t pushed = fill(cell, chunk.index, id, 0);
+        if (pushed > 0) {
+            m_s.open[static_cast<size_t>(id)] = pushed;
+            ++m_open_count;
+        }
+    };
+    const int32_t* labels = labels_of(chunk.index);
+    if (m_grid.has_row_chunks()) {
+        // A bit of the fill's rows is set exactly while its cell is active and has no label, and a fill only
+        // clears bits: the lowest set bit is the next cell the walk over every index would start from.
+        const uint32_t* rows =
+            m_s.rows[static_cast<size_t>(m_s.slot_of_chunk[static_cast<size_t>(chunk.index)])].data();
+        for (uint32_t y = 0; y < static_cast<uint32_t>(kSpriteChunkSize); ++y) {
+            while (rows[y] != 0) {
+                start((y << kChunkRowShift) | static_cast<uint32_t>(std::countr_zero(rows[y])));
             }
-            const int32_t id = new_group();
-            const int32_t pushed = fill(i, chunk->index, id, 0);
-            if (pushed > 0) {
-                m_open[id] = pushed;
-            }
+        }
+        return;
+    }
+    const uint32_t cells = m_grid.cells_per_chunk();
+    for (uint32_t i = 0; i < cells; ++i) {
+        if (labels[i] == -1 && chunk.rows.test(i)) {
+            start(i);
         }
     }
 }
 
 int32_t* FloodFill::labels_of(int32_t chunk) {
-    std::vector<int32_t>& labels = m_labels[static_cast<size_t>(chunk)];
-    if (labels.empty()) {
-        labels.assign(m_grid.cells_per_chunk(), -1);
+    int32_t& slot = m_s.slot_of_chunk[static_cast<size_t>(chunk)];
+    const size_t cells = m_grid.cells_per_chunk();
+    if (slot < 0) {
+        slot = static_cast<int32_t>(m_s.touched.size());
+        m_s.touched.push_back(chunk);
+        PELLMAR_ASSERT(m_s.labels.size() + cells <= m_s.labels.capacity(), "the labels never move while in use");
+        m_s.labels.resize(m_s.labels.size() + cells, -1);
+        m_s.rows.emplace_back();
         const SpriteChunk* c = m_table.find(chunk);
         if (m_grid.has_row_chunks() && c != nullptr) {
             // The fill clears the bits of the cells it reaches in its own copy of the chunk's rows.
             PELLMAR_ASSERT(c->rows.count() == c->active, "a chunk's active count matches the cells its rows hold");
-            m_rows[static_cast<size_t>(chunk)] = c->rows;
+            m_s.rows.back() = c->rows;
         }
     }
-    return labels.data();
+    return m_s.labels.data() + static_cast<size_t>(slot) * cells;
 }
 
 const int32_t* FloodFill::labels_if_any(int32_t chunk) const {
-    const std::vector<int32_t>& labels = m_labels[static_cast<size_t>(chunk)];
-    return labels.empty() ? nullptr : labels.data();
+    const int32_t slot = m_s.slot_of_chunk[static_cast<size_t>(chunk)];
+    return slot < 0 ? nullptr : m_s.labels.data() + static_cast<size_t>(slot) * m_grid.cells_per_chunk();
+}
+
+int32_t FloodFill::open_at(int32_t id) const {
+    // As a map's at(): asking for a group that is not open is a broken search, not a zero.
+    const int32_t count = m_s.open[static_cast<size_t>(id)];
+    if (count < 0) {
+        throw std::out_of_range("FloodFill: the group is not open");
+    }
+    return count;
 }
 
 int32_t FloodFill::new_group() {
     const int32_t id = m_next_group++;
-    m_parent.push_back(id);
-    m_rank.push_back(0);
-    m_pieces.emplace_back();
+    m_s.parent.push_back(id);
+    m_s.rank.push_back(0);
+    m_s.open.push_back(-1);
+    if (static_cast<size_t>(id) < m_s.pieces.size()) {
+        // A piece of an earlier fill: as a fresh one, with the room of its cell list kept.
+        ChunkPiece& piece = m_s.pieces[static_cast<size_t>(id)];
+        std::vector<int32_t> cells = std::move(piece.cells);
+        cells.clear();
+        piece = ChunkPiece{};
+        piece.cells = std::move(cells);
+    } else {
+        m_s.pieces.emplace_back();
+    }
     return id;
 }
 
@@ -222,8 +283,8 @@ const FullChunkFill& full_chunk_fill(int32_t seed) {
 void FloodFill::fill_fixed(const SpriteChunk& chunk, int32_t* label, uint32_t* rows, bool fresh, ChunkPiece& piece,
                            int32_t group) {
     const uint16_t* flags = chunk.flags.data();
-    const int32_t seed = m_stack.back();
-    m_stack.pop_back();
+    const int32_t seed = m_s.stack.back();
+    m_s.stack.pop_back();
     uint32_t counts[kCellTypeCount] = {};
     if (fresh) {
         // Every cell is filled: the counts are those of the whole chunk, the box is the chunk.
@@ -273,9 +334,10 @@ void FloodFill::fill_general(const SpriteChunk& chunk, int32_t* labels, ChunkPie
     const int32_t n = static_cast<int32_t>(m_grid.chunk_size);
     static constexpr int32_t kDx[8] = {-1, 0, 1, -1, 1, -1, 0, 1};
     static constexpr int32_t kDy[8] = {-1, -1, -1, 0, 0, 1, 1, 1};
-    const int32_t seed = m_stack.back();
-    m_stack.pop_back();
-    std::vector<glm::ivec2> positions{{seed % n, seed / n}};
+    const int32_t seed = m_s.stack.back();
+    m_s.stack.pop_back();
+    std::vector<glm::ivec2>& positions = m_s.positions;
+    positions.assign(1, glm::ivec2(seed % n, seed / n));
     bool first = true;
     while (!positions.empty()) {
         const glm::ivec2 p = positions.back();
@@ -301,7 +363,7 @@ void FloodFill::fill_general(const SpriteChunk& chunk, int32_t* labels, ChunkPie
 int32_t FloodFill::fill(uint32_t seed, int32_t chunk_index, int32_t group, int32_t key) {
     const SpriteChunk& chunk = *m_table.find(chunk_index);
     int32_t* labels = labels_of(chunk_index);
-    ChunkPiece& piece = m_pieces[static_cast<size_t>(group)];
+    ChunkPiece& piece = m_s.pieces[static_cast<size_t>(group)];
     piece.seed = seed;
     piece.chunk = chunk_index;
     if (labels[seed] != -1 || !chunk.rows.test(seed)) {
@@ -309,10 +371,10 @@ int32_t FloodFill::fill(uint32_t seed, int32_t chunk_index, int32_t group, int32
     }
     ++m_fill_count;
     labels[seed] = group;
-    m_stack.clear();
-    m_stack.push_back(static_cast<int32_t>(seed));
+    m_s.stack.clear();
+    m_s.stack.push_back(static_cast<int32_t>(seed));
     if (m_grid.has_row_chunks()) {
-        uint32_t* rows = m_rows[static_cast<size_t>(chunk_index)].rows.data();
+        uint32_t* rows = m_s.rows[static_cast<size_t>(m_s.slot_of_chunk[static_cast<size_t>(chunk_index)])].rows.data();
         const bool fresh = chunk.active == kSpriteChunkCells &&
                            std::all_of(rows, rows + kSpriteChunkSize, [](uint32_t row) { return row == ~0u; });
         rows[seed >> kChunkRowShift] &= ~(1u << (seed & kChunkRowMask));
@@ -370,38 +432,38 @@ int32_t FloodFill::fill(uint32_t seed, int32_t chunk_index, int32_t group, int32
 
 void FloodFill::push_node(const SearchNode& node) {
     // Textbook binary min-heap: a node rises only above parents with a strictly larger key.
-    m_heap.push_back(node);
-    size_t i = m_heap.size() - 1;
+    m_s.heap.push_back(node);
+    size_t i = m_s.heap.size() - 1;
     while (i > 0) {
         const size_t parent = (i - 1) / 2;
-        if (m_heap[parent].key <= m_heap[i].key) {
+        if (m_s.heap[parent].key <= m_s.heap[i].key) {
             break;
         }
-        std::swap(m_heap[parent], m_heap[i]);
+        std::swap(m_s.heap[parent], m_s.heap[i]);
         i = parent;
     }
 }
 
 SearchNode FloodFill::pop_node() {
-    SearchNode top = m_heap.front();
-    m_heap.front() = m_heap.back();
-    m_heap.pop_back();
-    const size_t size = m_heap.size();
+    SearchNode top = m_s.heap.front();
+    m_s.heap.front() = m_s.heap.back();
+    m_s.heap.pop_back();
+    const size_t size = m_s.heap.size();
     size_t i = 0;
     while (true) {
         const size_t l = 2 * i + 1;
         const size_t r = l + 1;
         size_t smallest = i;
-        if (l < size && m_heap[l].key < m_heap[smallest].key) {
+        if (l < size && m_s.heap[l].key < m_s.heap[smallest].key) {
             smallest = l;
         }
-        if (r < size && m_heap[r].key < m_heap[smallest].key) {
+        if (r < size && m_s.heap[r].key < m_s.heap[smallest].key) {
             smallest = r;
         }
         if (smallest == i) {
             break;
         }
-        std::swap(m_heap[i], m_heap[smallest]);
+        std::swap(m_s.heap[i], m_s.heap[smallest]);
         i = smallest;
     }
     return top;
@@ -409,12 +471,12 @@ SearchNode FloodFill::pop_node() {
 
 int32_t FloodFill::find(int32_t id) {
     int32_t root = id;
-    while (m_parent[static_cast<size_t>(root)] != root) {
-        root = m_parent[static_cast<size_t>(root)];
+    while (m_s.parent[static_cast<size_t>(root)] != root) {
+        root = m_s.parent[static_cast<size_t>(root)];
     }
-    while (m_parent[static_cast<size_t>(id)] != root) {
-        const int32_t next = m_parent[static_cast<size_t>(id)];
-        m_parent[static_cast<size_t>(id)] = root;
+    while (m_s.parent[static_cast<size_t>(id)] != root) {
+        const int32_t next = m_s.parent[static_cast<size_t>(id)];
+        m_s.parent[static_cast<size_t>(id)] = root;
         id = next;
     }
     return root;
@@ -426,19 +488,21 @@ int32_t FloodFill::merge(int32_t a, int32_t b) {
     if (ra == rb) {
         return ra;
     }
-    if (m_rank[static_cast<size_t>(rb)] > m_rank[static_cast<size_t>(ra)]) {
+    if (m_s.rank[static_cast<size_t>(rb)] > m_s.rank[static_cast<size_t>(ra)]) {
         std::swap(ra, rb);
-    } else if (m_rank[static_cast<size_t>(ra)] == m_rank[static_cast<size_t>(rb)]) {
-        m_rank[static_cast<size_t>(ra)] += 1;
+    } else if (m_s.rank[static_cast<size_t>(ra)] == m_s.rank[static_cast<size_t>(rb)]) {
+        m_s.rank[static_cast<size_t>(ra)] += 1;
     }
-    m_parent[static_cast<size_t>(rb)] = ra;
-    m_open.at(ra) += m_open.at(rb);
-    m_open.erase(rb);
+    m_s.parent[static_cast<size_t>(rb)] = ra;
+    const int32_t both = open_at(ra) + open_at(rb);
+    m_s.open[static_cast<size_t>(ra)] = both;
+    m_s.open[static_cast<size_t>(rb)] = -1;
+    --m_open_count;
     return ra;
 }
 
 bool FloodFill::step() {
-    if (m_open.size() == 1) {
+    if (m_open_count == 1) {
         return false;
     }
     const SearchNode node = pop_node();
@@ -448,7 +512,7 @@ bool FloodFill::step() {
                    group_letter(node.group));
     }
     int32_t g = find(node.group);
-    m_open.at(g) -= 1;
+    m_s.open[static_cast<size_t>(g)] = open_at(g) - 1;
     const SpriteChunk* target = m_table.find(node.target_chunk);
     if (target != nullptr) {
         const int32_t* labels = labels_of(node.target_chunk);
@@ -462,7 +526,8 @@ bool FloodFill::step() {
                 const int32_t id = new_group();
                 const int32_t pushed = fill(c, node.target_chunk, id, node.key);
                 if (pushed > 0) {
-                    m_open[id] = pushed;
+                    m_s.open[static_cast<size_t>(id)] = pushed;
+                    ++m_open_count;
                     g = merge(g, id);
                 }
             } else {
@@ -473,8 +538,9 @@ bool FloodFill::step() {
             }
         }
     }
-    if (m_open.at(g) == 0) {
-        m_open.erase(g);
+    if (open_at(g) == 0) {
+        m_s.open[static_cast<size_t>(g)] = -1;
+        --m_open_count;
     }
     if (m_debug_print) {
         dump_state();
@@ -487,7 +553,7 @@ std::vector<FloodFillGroup> FloodFill::run() {
         fmt::print("\n\n\nInitial flood fill state:\n");
         dump_state();
     }
-    while (!m_heap.empty() && step()) {
+    while (!m_s.heap.empty() && step()) {
     }
     if (m_debug_print) {
         fmt::print("\n---\n\n\n\nFinal flood fill state:\n");
@@ -495,8 +561,10 @@ std::vector<FloodFillGroup> FloodFill::run() {
     }
 
     // Groups in the order of their lowest id, which does not depend on which id became the root.
-    std::vector<int32_t> roots;
-    std::vector<int32_t> group_of_root(static_cast<size_t>(m_next_group), -1);
+    std::vector<int32_t>& roots = m_s.roots;
+    std::vector<int32_t>& group_of_root = m_s.group_of_root;
+    roots.clear();
+    group_of_root.assign(static_cast<size_t>(m_next_group), -1);
     for (int32_t id = 0; id < m_next_group; ++id) {
         const int32_t root = find(id);
         if (group_of_root[static_cast<size_t>(root)] == -1) {
@@ -508,10 +576,11 @@ std::vector<FloodFillGroup> FloodFill::run() {
     if (roots.size() <= 1) {
         return groups;
     }
-    const bool ran_dry = m_open.empty();
-    std::vector<int32_t> result_of_root(static_cast<size_t>(m_next_group), -1);
+    const bool ran_dry = m_open_count == 0;
+    std::vector<int32_t>& result_of_root = m_s.result_of_root;
+    result_of_root.assign(static_cast<size_t>(m_next_group), -1);
     for (int32_t root : roots) {
-        if (m_open.contains(root)) {
+        if (m_s.open[static_cast<size_t>(root)] >= 0) {
             continue;
         }
         result_of_root[static_cast<size_t>(root)] = static_cast<int32_t>(groups.size());
@@ -519,7 +588,7 @@ std::vector<FloodFillGroup> FloodFill::run() {
     }
     for (int32_t id = 0; id < m_next_group; ++id) {
         const int32_t slot = result_of_root[static_cast<size_t>(find(id))];
-        ChunkPiece& piece = m_pieces[static_cast<size_t>(id)];
+        ChunkPiece& piece = m_s.pieces[static_cast<size_t>(id)];
         if (slot < 0 || piece.cells.empty()) {
             continue;
         }
@@ -566,8 +635,8 @@ char FloodFill::group_letter(int32_t id) const {
 void FloodFill::dump_state() const {
     // Chunks framed with ASCII lines; each reached cell shows its root's letter in its colour.
     auto root_of = [&](int32_t id) {
-        while (m_parent[static_cast<size_t>(id)] != id) {
-            id = m_parent[static_cast<size_t>(id)];
+        while (m_s.parent[static_cast<size_t>(id)] != id) {
+            id = m_s.parent[static_cast<size_t>(id)];
         }
         return id;
     };
@@ -607,7 +676,7 @@ void FloodFill::dump_state() const {
         out += "\n";
     }
     out += rule;
-    out += fmt::format("groups: {}, fills: {}, open: {}, queued: {}\n", m_next_group, m_fill_count, m_open.size(),
-                       m_heap.size());
+    out += fmt::format("groups: {}, fills: {}, open: {}, queued: {}\n", m_next_group, m_fill_count, m_open_count,
+                       m_s.heap.size());
     fmt::print("{}", out);
 }

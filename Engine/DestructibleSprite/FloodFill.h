@@ -7,9 +7,10 @@
 
 #include <array>
 #include <cstdint>
-#include <unordered_map>
 #include <unordered_set>
 #include <vector>
+
+#include <glm/glm.hpp>
 
 #include "Engine/DestructibleSprite/Cell.h"
 #include "Engine/DestructibleSprite/ChunkRows.h"
@@ -63,11 +64,38 @@ struct FloodFillGroup {
     std::vector<ChunkPiece> pieces;
 };
 
+// The working memory of a fill, kept from one fill to the next so that a commit allocates nothing once the
+// lists have grown to the sprites it sees. A fill resets only what the last one touched.
+struct FloodFillScratch {
+    std::vector<int32_t> slot_of_chunk; // by chunk index: where its labels and rows are, -1 while untouched
+    std::vector<int32_t> touched;       // the chunk indices that have a slot
+    std::vector<int32_t> labels;        // cells_per_chunk a slot
+    // For chunks of 32 x 32, a slot's rows: bit x of row y is set while cell (x, y) is active and not reached,
+    // made with the chunk's labels and kept in step with them.
+    std::vector<ChunkRows> rows;
+    std::vector<ChunkPiece> pieces; // by group id; a piece's cell list keeps its room
+    std::vector<SearchNode> heap;
+    std::vector<int32_t> open; // by group id: the borders still queued, -1 once closed or merged away
+    std::vector<int32_t> parent;
+    std::vector<int32_t> rank;
+    std::vector<int32_t> stack;
+    std::vector<glm::ivec2> positions;
+    std::vector<SpriteChunk*> seeds;
+    std::vector<int32_t> roots;
+    std::vector<int32_t> group_of_root;
+    std::vector<int32_t> result_of_root;
+};
+
 class FloodFill {
 public:
     // Seeds the search from the dirty chunks (in chunk index order, so that runs repeat exactly).
     // Draws three numbers from the global generator (once a debug colour; replays rely on the draws).
     FloodFill(const SpriteGrid& grid, const ChunkTable& table, const std::unordered_set<SpriteChunk*>& dirty);
+    // The same, working in memory that outlives the fill; one fill at a time uses it.
+    FloodFill(const SpriteGrid& grid, const ChunkTable& table, const std::unordered_set<SpriteChunk*>& dirty,
+              FloodFillScratch& scratch);
+    FloodFill(const FloodFill&) = delete;
+    FloodFill& operator=(const FloodFill&) = delete;
 
     void set_debug_print() { m_debug_print = 1; }
     // The detached groups.
@@ -92,19 +120,15 @@ private:
     void dump_state() const;
     char group_letter(int32_t id) const;
 
+    void seed_chunk(SpriteChunk& chunk);
+    int32_t open_at(int32_t id) const;
+
     SpriteGrid m_grid;
     const ChunkTable& m_table;
-    std::vector<std::vector<int32_t>> m_labels; // by chunk index; empty until first touched
-    // For chunks of 32 x 32: bit x of row y is set while cell (x, y) is active and not reached, made with the
-    // chunk's labels and kept in step with them.
-    std::vector<ChunkRows> m_rows;
-    std::vector<ChunkPiece> m_pieces; // by group id
+    FloodFillScratch m_own; // used when no scratch is handed in
+    FloodFillScratch& m_s;
     int32_t m_next_group = 0;
-    std::vector<SearchNode> m_heap;
-    std::unordered_map<int32_t, int32_t> m_open;
-    std::vector<int32_t> m_parent;
-    std::vector<int32_t> m_rank;
-    std::vector<int32_t> m_stack;
+    int32_t m_open_count = 0; // groups with borders still queued
     uint8_t m_debug_print = 0;
     uint32_t m_fill_count = 0;
 };

@@ -23,6 +23,7 @@ struct SpriteAsset;
 struct SplitResult;
 struct CommitSettings;
 struct FloodFillGroup;
+struct FloodFillScratch;
 struct Transform;
 
 struct CellTypeInfo {
@@ -120,6 +121,9 @@ public:
 
     // Turns the removals since the last commit into structure (see SplitResult).
     static void commit(Sprite& sprite, SplitResult& out, const Transform& transform, const CommitSettings& settings);
+    // The same with the flood fill's memory kept by the caller from one commit to the next.
+    static void commit(Sprite& sprite, SplitResult& out, const Transform& transform, const CommitSettings& settings,
+                       FloodFillScratch& scratch);
 
 private:
     struct Piece;

@@ -67,4 +67,10 @@ struct SpriteChunk {
     // Recomputes the occupied extent, the edge kind and direction of every active cell and both
     // edge lists. Reads the neighbouring chunks, never writes them.
     void rebuild_edges(const SpriteGrid& grid, const ChunkNeighbours& neighbours);
+
+private:
+    // For 32 x 32 chunks, from the rows of this chunk and its neighbours.
+    void rebuild_edges_rows(const SpriteGrid& grid, const ChunkNeighbours& neighbours);
+    // For other sizes, cell by cell from the flags.
+    void rebuild_edges_cells(const SpriteGrid& grid, const ChunkNeighbours& neighbours);
 };

@@ -105,6 +105,12 @@ Sprite::Piece Sprite::make_piece(Sprite& sprite, const FloodFillGroup& group) {
 }
 
 void Sprite::commit(Sprite& sprite, SplitResult& out, const Transform& transform, const CommitSettings& settings) {
+    FloodFillScratch scratch;
+    commit(sprite, out, transform, settings, scratch);
+}
+
+void Sprite::commit(Sprite& sprite, SplitResult& out, const Transform& transform, const CommitSettings& settings,
+                    FloodFillScratch& scratch) {
     // The fill, the piece records and the core hand-over all trust the counts.
     PELLMAR_ASSERT(sprite.cell_counts_agree(), "a sprite's cell counts disagree with its cells");
     sprite.flush_dirty();
@@ -132,7 +138,7 @@ void Sprite::commit(Sprite& sprite, SplitResult& out, const Transform& transform
 
     std::vector<FloodFillGroup> groups;
     {
-        FloodFill fill(sprite.m_grid, sprite.m_table, sprite.m_dirty);
+        FloodFill fill(sprite.m_grid, sprite.m_table, sprite.m_dirty, scratch);
         if (settings.debug_print) {
             fill.set_debug_print();
         }

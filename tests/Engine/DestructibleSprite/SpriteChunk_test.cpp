@@ -1,4 +1,8 @@
 #include <algorithm>
+#include <array>
+#include <cstdint>
+#include <random>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -149,4 +153,107 @@ TEST(SpriteChunk, RemoveAndRestoreReturnToTheSameState) {
     EXPECT_EQ(flags_at(c, 3, 3), before);
     c.chunk.clear_edges();
     EXPECT_TRUE(c.chunk.corner_cells.empty());
+}
+
+namespace {
+
+// The edges as a plain walk over every cell gives them: column by column, each cell's four neighbours read from
+// the flags of the chunk or of the chunk across the rim.
+struct ModelEdges {
+    std::vector<uint16_t> flags;
+    std::vector<EdgeCell> sides;
+    std::vector<EdgeCell> corners;
+    glm::vec2 half_extent{0.0f};
+    float max_extent = 0.0f;
+};
+
+ModelEdges model_edges(const OwnedChunk& c, const SpriteGrid& grid, const std::array<const OwnedChunk*, 4>& near) {
+    static constexpr uint8_t kKind[16] = {1, 1, 1, 2, 1, 1, 1, 2, 1, 1, 1, 2, 2, 2, 2, 0};
+    static constexpr uint8_t kDirection[16] = {3, 5, 3, 0, 1, 7, 1, 0, 3, 5, 3, 4, 6, 6, 2, 0};
+    const auto active = [](const OwnedChunk* o, int32_t x, int32_t y) {
+        return o != nullptr && cell_active(o->flags[static_cast<size_t>(y * 32 + x)]);
+    };
+    ModelEdges m;
+    m.flags = c.flags;
+    int32_t ext_x = 0;
+    int32_t ext_y = 0;
+    for (int32_t x = 0; x < 32; ++x) {
+        for (int32_t y = 0; y < 32; ++y) {
+            const size_t i = static_cast<size_t>(y * 32 + x);
+            if (!cell_active(c.flags[i])) {
+                continue;
+            }
+            ext_x = std::max(ext_x, x + 1);
+            ext_y = std::max(ext_y, y + 1);
+            const bool up = y < 31 ? active(&c, x, y + 1) : active(near[ChunkNeighbourUp], x, 0);
+            const bool down = y > 0 ? active(&c, x, y - 1) : active(near[ChunkNeighbourDown], x, 31);
+            const bool left = x > 0 ? active(&c, x - 1, y) : active(near[ChunkNeighbourLeft], 31, y);
+            const bool right = x < 31 ? active(&c, x + 1, y) : active(near[ChunkNeighbourRight], 0, y);
+            const uint32_t mask = (up ? 8u : 0u) | (down ? 4u : 0u) | (left ? 2u : 0u) | (right ? 1u : 0u);
+            m.flags[i] = with_edge(c.flags[i], kKind[mask], kDirection[mask]);
+            const EdgeCell e{grid.cell_center_to_local(c.chunk.origin.x + x, c.chunk.origin.y + y),
+                             static_cast<uint32_t>(i)};
+            if (kKind[mask] == EdgeCorner) {
+                m.corners.push_back(e);
+            } else if (kKind[mask] == EdgeSide) {
+                m.sides.push_back(e);
+            }
+        }
+    }
+    if (ext_x == 0) {
+        ext_x = 1;
+        ext_y = 1;
+    }
+    m.half_extent = glm::vec2(static_cast<float>(ext_x) * 0.5f, static_cast<float>(ext_y) * 0.5f);
+    m.max_extent = static_cast<float>(std::max(ext_x, ext_y));
+    return m;
+}
+
+void expect_same_cells(const std::vector<EdgeCell>& got, const std::vector<EdgeCell>& want, uint32_t seed) {
+    ASSERT_EQ(got.size(), want.size()) << "seed " << seed;
+    for (size_t k = 0; k < got.size(); ++k) {
+        EXPECT_EQ(got[k].index, want[k].index) << "seed " << seed << " cell " << k;
+        EXPECT_EQ(got[k].center, want[k].center) << "seed " << seed << " cell " << k;
+    }
+}
+
+} // namespace
+
+TEST(SpriteChunk, EdgesAreThoseOfACellByCellWalk) {
+    const SpriteGrid grid = SpriteGrid::from_chunks(32, {3, 3});
+    for (uint32_t seed = 0; seed < 200; ++seed) {
+        std::mt19937 gen(seed);
+        OwnedChunk c(4, {32, 32});
+        OwnedChunk left(3, {0, 32}), right(5, {64, 32}), up(7, {32, 64}), down(1, {32, 0});
+        // Sparse to full chunks, with cells of a few types, removed cells and stale edge bits.
+        const uint32_t density = gen() % 101;
+        for (OwnedChunk* o : {&c, &left, &right, &up, &down}) {
+            for (int32_t y = 0; y < 32; ++y) {
+                for (int32_t x = 0; x < 32; ++x) {
+                    if (gen() % 100 >= density) {
+                        continue;
+                    }
+                    uint16_t value = static_cast<uint16_t>(1 + gen() % 3);
+                    if (gen() % 10 == 0) {
+                        value = static_cast<uint16_t>(value | kCellRemovedBit);
+                    }
+                    o->set(x, y, with_edge(value, gen() % 3, gen() % 8));
+                }
+            }
+        }
+        std::array<const OwnedChunk*, 4> near{&left, &right, &up, &down};
+        for (size_t k = 0; k < near.size(); ++k) {
+            if (gen() % 3 == 0) {
+                near[k] = nullptr;
+            }
+        }
+        const ModelEdges want = model_edges(c, grid, near);
+        const auto chunk_of = [](const OwnedChunk* o) { return o == nullptr ? nullptr : &o->chunk; };
+        c.chunk.rebuild_edges(grid, {chunk_of(near[0]), chunk_of(near[1]), chunk_of(near[2]), chunk_of(near[3])});
+        EXPECT_EQ(c.flags, want.flags) << "seed " << seed;
+        expect_same_cells(c.chunk.side_cells, want.sides, seed);
+        expect_same_cells(c.chunk.corner_cells, want.corners, seed);
+        EXPECT_EQ(c.chunk.half_extent, want.half_extent) << "seed " << seed;
+        EXPECT_EQ(c.chunk.max_extent, want.max_extent) << "seed " << seed;
+    }
 }

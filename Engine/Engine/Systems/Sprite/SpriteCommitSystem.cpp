@@ -78,7 +78,7 @@ void SpriteCommitSystem::update(const SimulationTick&) {
         Transform pose = transform;
         pose.position = body.position;
         pose.angle = body.angle;
-        Sprite::commit(sprite, result, pose, CommitSettings{0, kMinCells});
+        Sprite::commit(sprite, result, pose, CommitSettings{0, kMinCells}, m_fill_scratch);
         const SpriteGrid grid = sprite.grid();
 
         const MassProperties mass = sprite.cell_moments();

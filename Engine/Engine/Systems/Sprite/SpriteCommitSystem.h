@@ -4,6 +4,7 @@
 
 #include <string_view>
 
+#include "Engine/DestructibleSprite/FloodFill.h"
 #include "Engine/Engine/System.h"
 
 class SpriteChunkPool;
@@ -17,4 +18,5 @@ public:
 
 private:
     SpriteChunkPool* m_pool;
+    FloodFillScratch m_fill_scratch; // one fill at a time: the commits run one after another
 };
