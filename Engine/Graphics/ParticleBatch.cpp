@@ -130,7 +130,21 @@ void ParticleBatch::retire(float time) {
 }
 
 void ParticleBatch::upload(RenderContextBase& context) {
-    if (empty() || m_written == m_uploaded_written) {
+    // The ring reaches back to its oldest living particle, and in a fight most of what lies behind it may have
+    // expired (sparks of a tenth of a second between smoke of two). Drawing those costs the drawing thread their
+    // vertices and culled triangles for nothing, more than copying the living ones: past a quarter expired,
+    // the living particles go up packed, in ring order. The picture is the same, as the shader hides an expired
+    // particle anyway.
+    const uint32_t living = living_count();
+    if (uint64_t{living} * 4 < uint64_t{live_count()} * 3) {
+        upload_packed(context, living);
+        return;
+    }
+    if (m_packed) {
+        m_packed = false;
+        m_upload_all = true;
+    }
+    if (empty() || (!m_upload_all && m_written == m_uploaded_written)) {
         return;
     }
     // A slot never changes after it was written, so only the slots written since the last upload go up, unless
@@ -153,6 +167,25 @@ void ParticleBatch::upload(RenderContextBase& context) {
     }
 }
 
+void ParticleBatch::upload_packed(RenderContextBase& context, uint32_t living) {
+    m_packing.resize(living);
+    uint32_t n = 0;
+    for (uint32_t slot = m_head; slot != m_tail; slot = next_slot(slot)) {
+        if (!expired(slot)) {
+            m_packing[n++] = m_ring[slot];
+        }
+    }
+    assert(n == living);
+    if (living > 0) {
+        context.set_buffer_sub_data(m_instance_buffer, 0, uint64_t{living} * sizeof(ParticleInstance),
+                                    m_packing.data());
+    }
+    m_packed = true;
+    m_packed_count = living;
+    // The ring's slots are no longer in the buffer: back on them, the whole live run goes up.
+    m_upload_all = true;
+}
+
 bool ParticleBatch::expired(uint32_t slot) const {
     // As the particle shader tells it (alive = time - spawn, hidden past its life), a millisecond later: a
     // particle that the shader might still show is never passed over.
@@ -160,57 +193,36 @@ bool ParticleBatch::expired(uint32_t slot) const {
     return m_time - p.spawn > p.life + kExpiredMargin;
 }
 
-uint32_t ParticleBatch::alive_runs(uint32_t longest_gap, Run* runs, uint32_t max_runs) const {
-    const uint32_t live = live_count();
-    uint32_t count = 0;
-    uint32_t gap = 0;
-    for (uint32_t k = 0, slot = m_head; k < live; ++k, slot = next_slot(slot)) {
-        if (expired(slot)) {
-            gap += 1;
-            continue;
-        }
-        if (count > 0 && gap <= longest_gap) {
-            runs[count - 1].count = k + 1 - runs[count - 1].first; // the short dead stretch stays in the run
-        } else {
-            if (count == max_runs) {
-                return max_runs + 1;
-            }
-            runs[count++] = {k, 1};
-        }
-        gap = 0;
+uint32_t ParticleBatch::living_count() const {
+    uint32_t living = 0;
+    for (uint32_t slot = m_head; slot != m_tail; slot = next_slot(slot)) {
+        living += expired(slot) ? 0u : 1u;
     }
-    return count;
+    return living;
 }
 
 void ParticleBatch::append_draw(RenderStep& step) const {
-    if (empty()) {
-        return;
-    }
-    // The ring reaches back to its oldest living particle, and in a fight most of what lies behind it has expired
-    // (sparks of a tenth of a second between smoke of two): only the runs of living particles are drawn. An
-    // expired particle would be hidden by the shader, so the picture is the same, without the vertices and
-    // triangles of the expired ones. Short dead stretches stay inside a run; the runs fit the step's draws (one
-    // of them may be cut in two where the ring wraps), so where there would be more, longer stretches split them.
-    constexpr uint32_t kMaxRuns = kMaxStepDraws - 1;
-    Run runs[kMaxRuns];
-    uint32_t count = kMaxRuns + 1;
-    for (uint32_t gap = kDeadGapInRun; count > kMaxRuns; gap *= 4) {
-        count = alive_runs(gap, runs, kMaxRuns);
-    }
     DrawCall draw;
     draw.mesh = m_mesh;
     draw.topology = TopologyTriangleStrip;
     draw.vertex_count = 4;
-    for (uint32_t r = 0; r < count; ++r) {
-        const uint32_t first = (m_head + runs[r].first) % kParticleCapacity;
-        const uint32_t to_end = kParticleCapacity - first;
-        draw.instance_base = first;
-        draw.instance_count = std::min(runs[r].count, to_end);
-        step.add_draw(draw);
-        if (runs[r].count > to_end) {
+    if (m_packed) {
+        if (m_packed_count > 0) {
             draw.instance_base = 0;
-            draw.instance_count = runs[r].count - to_end;
+            draw.instance_count = m_packed_count;
             step.add_draw(draw);
         }
+        return;
+    }
+    if (empty()) {
+        return;
+    }
+    draw.instance_base = m_head;
+    draw.instance_count = (m_tail > m_head ? m_tail : kParticleCapacity) - m_head;
+    step.add_draw(draw);
+    if (m_tail < m_head && m_tail > 0) {
+        draw.instance_base = 0;
+        draw.instance_count = m_tail;
+        step.add_draw(draw);
     }
 }

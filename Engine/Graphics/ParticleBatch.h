@@ -1,11 +1,13 @@
 #pragma once
 // Particles live on the GPU: each one is written once, when it is emitted, into a ring of instances, and the
 // particle shader evaluates its motion, scale and colour from the spawn state and the time uniform. The CPU only
-// retires expired particles from the front of the ring.
+// retires expired particles from the front of the ring. Where much of the ring has expired behind its oldest
+// living particle, the GPU gets the living ones packed instead.
 
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
+#include <vector>
 
 #include <glm/glm.hpp>
 
@@ -44,8 +46,10 @@ public:
     // Sets the batch time and drops expired particles from the front, strictly in emission order.
     void retire(float time);
     // Sends what was emitted since the last upload (two runs when that wraps); a new buffer gets the live run.
+    // Where more than a quarter of the live run has expired, sends the living particles packed instead.
     void upload(RenderContextBase& context);
-    // Instanced draws of the runs of particles still alive in the ring, in ring order.
+    // Instanced draws of what the last upload sent, in ring order: the live run (two draws when it wraps), or
+    // the packed living particles (one).
     void append_draw(RenderStep& step) const;
 
     uint32_t head() const { return m_head; }
@@ -67,20 +71,12 @@ private:
         float life;
     };
 
-    // A stretch of the live run, in places after the head.
-    struct Run {
-        uint32_t first;
-        uint32_t count;
-    };
-    // Dead stretches of at most this many particles stay inside a run: drawing them costs less than a draw.
-    static constexpr uint32_t kDeadGapInRun = 32;
     static constexpr float kExpiredMargin = 1e-3f;
 
     void push(const ParticleInstance& instance);
     bool expired(uint32_t slot) const;
-    // The runs of living particles, dead stretches up to `longest_gap` kept inside them; max_runs + 1 where there
-    // are more than max_runs.
-    uint32_t alive_runs(uint32_t longest_gap, Run* runs, uint32_t max_runs) const;
+    uint32_t living_count() const;
+    void upload_packed(RenderContextBase& context, uint32_t living);
 
     Handle m_quad_buffer = kInvalidHandle;
     Handle m_instance_buffer = kInvalidHandle;
@@ -93,7 +89,11 @@ private:
     // Counts writes: head and tail alone look unchanged after a ring that wrapped exactly once.
     uint64_t m_written = 0;
     uint64_t m_uploaded_written = 0;
-    // The next upload sends the whole live run: the buffer is new.
+    // The next upload sends the whole live run: the buffer is new, or held packed particles.
     bool m_upload_all = true;
     float m_time = 0.0f;
+    // The buffer holds the living particles packed from its start, not the ring's slots.
+    bool m_packed = false;
+    uint32_t m_packed_count = 0;
+    std::vector<ParticleInstance> m_packing; // kept for its room
 };

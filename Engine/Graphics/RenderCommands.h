@@ -73,8 +73,7 @@ struct RenderCommand {
     RenderCommand() : enabled(false) {}
 };
 
-// Enough for the particles' runs of living particles.
-inline constexpr uint64_t kMaxStepDraws = 16;
+inline constexpr uint64_t kMaxStepDraws = 2;
 
 // One named draw step: the unit that the renderer records.
 struct RenderStep {

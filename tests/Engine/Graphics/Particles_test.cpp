@@ -343,85 +343,102 @@ TEST(ParticleRingGpu, UploadSendsOnlyWhatWasEmittedSince) {
     }
 }
 
-// Both runs of a wrapped ring reach the screen: the oldest particle sits in the last slot, the newest in slot 0.
-// Only the runs of living particles are drawn, in ring order. Behind a ring that reaches back to long-lived
-// particles lie stretches of expired ones: a stretch longer than 32 splits the draw, a shorter one stays inside it,
-// and a run that crosses the ring's end is drawn as its two parts.
-TEST(ParticleRing, OnlyTheRunsOfLivingParticlesAreDrawn) {
+// Where more than a quarter of the live run has expired, the buffer gets the living particles packed from its
+// start, in ring order, and one draw; at a quarter or less it keeps the ring's slots. Back on the slots, the whole
+// live run goes up again, as the packed particles took their places.
+TEST(ParticleRingGpu, APartlyExpiredRingGoesUpPacked) {
+    constexpr uint64_t kSize = sizeof(ParticleInstance);
     constexpr uint32_t kCap = kParticleCapacity;
+    UploadRecorder gl(test_support::gl_context());
     ParticleBatch batch;
-    // The head 50 places before the ring's end.
-    emit_tagged(batch, 0, static_cast<int32_t>(kCap - 50), 0.5f);
+    batch.create(gl);
+    // The head 3 places before the ring's end, so that the live run wraps.
+    emit_tagged(batch, 0, static_cast<int32_t>(kCap - 3), 0.5f);
     batch.retire(1.0f);
     ASSERT_TRUE(batch.empty());
-    ASSERT_EQ(batch.head(), kCap - 50);
-    // Places after the head, spawned at 1.0: long lives of 10, short of 0.5.
-    emit_tagged(batch, 0, 4, 10.0f);   // 0-3
-    emit_tagged(batch, 4, 40, 0.5f);   // 4-43: a stretch of 40 dead
-    emit_tagged(batch, 44, 2, 10.0f);  // 44-45, at the ring's end from place 44 on
-    emit_tagged(batch, 46, 20, 0.5f);  // 46-65: 20 dead, inside the run
-    emit_tagged(batch, 66, 3, 10.0f);  // 66-68
-    emit_tagged(batch, 69, 100, 0.5f); // dead to the tail
+    // Spawned at 1.0; at 2.0 the two of life 0.5 have expired: 2 of 8, a quarter.
+    emit_tagged(batch, 100, 1, 10.0f);
+    emit_tagged(batch, 101, 2, 0.5f);
+    emit_tagged(batch, 103, 5, 10.0f);
     batch.retire(2.0f);
-    ASSERT_EQ(batch.head(), kCap - 50) << "the head lives";
+    ASSERT_EQ(batch.head(), kCap - 3);
+    batch.upload(gl);
+    EXPECT_EQ(gl.writes, (std::vector<UploadRecorder::Write>{{(kCap - 3) * kSize, 3 * kSize}, {0, 5 * kSize}}));
+    EXPECT_EQ(draws(batch), (std::vector<Draw>{{3, kCap - 3}, {5, 0}}));
 
-    EXPECT_EQ(draws(batch), (std::vector<Draw>{{4, kCap - 50}, {6, kCap - 6}, {19, 0}}));
+    // One more spawned at 2.0 of life 0.5, gone at 2.6: 3 of 9 expired.
+    emit_tagged(batch, 108, 1, 0.5f);
+    batch.retire(2.6f);
+    gl.writes.clear();
+    batch.upload(gl);
+    EXPECT_EQ(gl.writes, (std::vector<UploadRecorder::Write>{{0, 6 * kSize}}));
+    EXPECT_EQ(draws(batch), (std::vector<Draw>{{6, 0}}));
+    const float living[] = {100, 103, 104, 105, 106, 107};
+    for (uint32_t k = 0; k < 6; ++k) {
+        EXPECT_EQ(gpu_tag(gl.gl, batch, k), living[k]) << "packed place " << k;
+    }
+
+    // Twenty more that live: 3 of 29 expired, the ring's slots again, all of them sent.
+    emit_tagged(batch, 200, 20, 10.0f);
+    gl.writes.clear();
+    batch.upload(gl);
+    EXPECT_EQ(gl.writes, (std::vector<UploadRecorder::Write>{{(kCap - 3) * kSize, 3 * kSize}, {0, 26 * kSize}}));
+    EXPECT_EQ(draws(batch), (std::vector<Draw>{{3, kCap - 3}, {26, 0}}));
+    for (uint32_t slot = batch.head(); slot != batch.tail(); slot = (slot + 1) % kCap) {
+        ASSERT_EQ(gpu_tag(gl.gl, batch, slot), tag(batch, slot)) << "slot " << slot;
+    }
 }
 
-// However many runs the ring breaks into, they fit one step and cover every living particle; the stretches that
-// split them grow until they fit.
-TEST(ParticleRing, ManyRunsStillCoverEveryLivingParticleInOneStep) {
-    ParticleBatch batch;
-    for (int32_t i = 0; i < 100; ++i) {
-        emit_tagged(batch, i * 41, 1, 10.0f);
-        emit_tagged(batch, i * 41 + 1, 40, 0.5f);
-    }
-    batch.retire(1.0f);
-    const std::vector<Draw> d = draws(batch);
-    ASSERT_LE(d.size(), kMaxStepDraws);
-    for (int32_t i = 0; i < 100; ++i) {
-        const auto slot = static_cast<uint64_t>(i * 41);
-        const auto covered = std::count_if(d.begin(), d.end(),
-                                           [slot](const Draw& r) { return slot >= r.base && slot < r.base + r.count; });
-        EXPECT_EQ(covered, 1) << "living particle " << i;
-    }
-    for (size_t k = 1; k < d.size(); ++k) {
-        EXPECT_GE(d[k].base, d[k - 1].base + d[k - 1].count) << "in ring order, apart";
-    }
-}
-
-TEST(ParticleRingGpu, WrappedRingLightsBothRunsOnScreen) {
+// Both runs of a wrapped ring reach the screen: the oldest particle sits in the last slot, the newest in slot 0.
+// So do living particles packed from behind a long stretch of expired ones.
+TEST(ParticleRingGpu, WrappedAndPackedRingsLightEveryLivingParticleOnScreen) {
     RenderContextOpenGL& gl = test_support::gl_context();
-    Renderer renderer;
-    renderer.init(gl);
-    renderer.set_world_camera(Camera{}); // x and y from -1 to 1
+    for (const bool packed : {false, true}) {
+        SCOPED_TRACE(packed ? "packed" : "wrapped");
+        Renderer renderer;
+        renderer.init(gl);
+        renderer.set_world_camera(Camera{}); // x and y from -1 to 1
 
-    ParticleSpawnSettings hidden = tagged(0.0f, 1.0f);
-    for (uint32_t i = 0; i + 1 < kParticleCapacity; ++i) {
-        renderer.spawn_particles({0, 0}, 0, hidden);
+        ParticleSpawnSettings hidden = tagged(0.0f, 1.0f);
+        for (uint32_t i = 0; i + 1 < kParticleCapacity; ++i) {
+            renderer.spawn_particles({0, 0}, 0, hidden);
+        }
+        renderer.advance_time(1.0f);
+        ASSERT_TRUE(renderer.world_particle_batch().empty());
+        ParticleSpawnSettings lit;
+        lit.life = single(10.0f);
+        lit.initial_scale = single(glm::vec2(0.2f));
+        lit.final_scale = single(glm::vec2(0.2f));
+        lit.initial_color = single(glm::vec4(1.0f));
+        lit.final_color = single(glm::vec4(1.0f));
+        renderer.spawn_particles({-0.5f, 0.0f}, 0, lit);
+        if (packed) {
+            // A hundred that have expired by the frame, between the two that live.
+            for (int32_t i = 0; i < 100; ++i) {
+                renderer.spawn_particles({0, 0}, 0, tagged(0.0f, 0.5f));
+            }
+        }
+        renderer.spawn_particles({0.5f, 0.0f}, 0, lit);
+        ASSERT_EQ(renderer.world_particle_batch().head(), kParticleCapacity - 1);
+        if (packed) {
+            renderer.advance_time(0.6f);
+        } else {
+            ASSERT_EQ(renderer.world_particle_batch().tail(), 1u);
+        }
+        renderer.upload_batches(gl);
+
+        RenderStep step;
+        renderer.world_particle_batch().append_draw(step);
+        ASSERT_EQ(step.draw_count, packed ? 1u : 2u);
+        Handle fb = gl.create_framebuffer(16, 16);
+        test_support::clear_target(gl, fb, 16, 16, glm::vec4(0, 0, 0, 1));
+        renderer.set_target(fb);
+        renderer.render(gl);
+        const test_support::Pixels p = test_support::read_framebuffer(gl, fb, 16, 16);
+        EXPECT_EQ(p.at(4, 8), 0xFFFFFFFFu) << "the oldest";
+        EXPECT_EQ(p.at(12, 8), 0xFFFFFFFFu) << "the newest";
+        EXPECT_EQ(p.at(8, 8) & 0xFFFFFFu, 0u);
     }
-    renderer.advance_time(1.0f);
-    ASSERT_TRUE(renderer.world_particle_batch().empty());
-    ParticleSpawnSettings lit;
-    lit.life = single(10.0f);
-    lit.initial_scale = single(glm::vec2(0.2f));
-    lit.final_scale = single(glm::vec2(0.2f));
-    lit.initial_color = single(glm::vec4(1.0f));
-    lit.final_color = single(glm::vec4(1.0f));
-    renderer.spawn_particles({-0.5f, 0.0f}, 0, lit);
-    renderer.spawn_particles({0.5f, 0.0f}, 0, lit);
-    ASSERT_EQ(renderer.world_particle_batch().head(), kParticleCapacity - 1);
-    ASSERT_EQ(renderer.world_particle_batch().tail(), 1u);
-    renderer.upload_batches(gl);
-
-    Handle fb = gl.create_framebuffer(16, 16);
-    test_support::clear_target(gl, fb, 16, 16, glm::vec4(0, 0, 0, 1));
-    renderer.set_target(fb);
-    renderer.render(gl);
-    const test_support::Pixels p = test_support::read_framebuffer(gl, fb, 16, 16);
-    EXPECT_EQ(p.at(4, 8), 0xFFFFFFFFu) << "the run at the end of the ring";
-    EXPECT_EQ(p.at(12, 8), 0xFFFFFFFFu) << "the run at its start";
-    EXPECT_EQ(p.at(8, 8) & 0xFFFFFFu, 0u);
 }
 
 } // namespace
