@@ -140,10 +140,7 @@ void ParticleBatch::upload(RenderContextBase& context) {
         upload_packed(context, living);
         return;
     }
-    if (m_packed) {
-        m_packed = false;
-        m_upload_all = true;
-    }
+    m_packed = false;
     if (empty() || (!m_upload_all && m_written == m_uploaded_written)) {
         return;
     }
@@ -181,7 +178,6 @@ void ParticleBatch::upload_packed(RenderContextBase& context, uint32_t living) {
                                     m_packing.data());
     }
     m_packed = true;
-    m_packed_count = living;
     // The ring's slots are no longer in the buffer: back on them, the whole live run goes up.
     m_upload_all = true;
 }
@@ -207,9 +203,9 @@ void ParticleBatch::append_draw(RenderStep& step) const {
     draw.topology = TopologyTriangleStrip;
     draw.vertex_count = 4;
     if (m_packed) {
-        if (m_packed_count > 0) {
+        if (!m_packing.empty()) {
             draw.instance_base = 0;
-            draw.instance_count = m_packed_count;
+            draw.instance_count = m_packing.size();
             step.add_draw(draw);
         }
         return;
@@ -218,9 +214,14 @@ void ParticleBatch::append_draw(RenderStep& step) const {
         return;
     }
     draw.instance_base = m_head;
-    draw.instance_count = (m_tail > m_head ? m_tail : kParticleCapacity) - m_head;
+    if (m_head < m_tail) {
+        draw.instance_count = m_tail - m_head;
+        step.add_draw(draw);
+        return;
+    }
+    draw.instance_count = kParticleCapacity - m_head;
     step.add_draw(draw);
-    if (m_tail < m_head && m_tail > 0) {
+    if (m_tail > 0) {
         draw.instance_base = 0;
         draw.instance_count = m_tail;
         step.add_draw(draw);

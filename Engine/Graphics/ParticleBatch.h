@@ -92,8 +92,7 @@ private:
     // The next upload sends the whole live run: the buffer is new, or held packed particles.
     bool m_upload_all = true;
     float m_time = 0.0f;
-    // The buffer holds the living particles packed from its start, not the ring's slots.
+    // The buffer holds the living particles packed from its start (those of m_packing), not the ring's slots.
     bool m_packed = false;
-    uint32_t m_packed_count = 0;
-    std::vector<ParticleInstance> m_packing; // kept for its room
+    std::vector<ParticleInstance> m_packing; // the last packed upload; kept for its room
 };

@@ -241,6 +241,13 @@ float gpu_tag(RenderContextOpenGL& gl, const ParticleBatch& batch, uint32_t slot
     return p.position_spawn.x;
 }
 
+// The buffer holds every particle of the live run in its ring slot.
+void expect_gpu_holds_live_run(RenderContextOpenGL& gl, const ParticleBatch& batch) {
+    for (uint32_t slot = batch.head(); slot != batch.tail(); slot = (slot + 1) % kParticleCapacity) {
+        ASSERT_EQ(gpu_tag(gl, batch, slot), tag(batch, slot)) << "slot " << slot;
+    }
+}
+
 struct Draw {
     uint64_t count;
     uint64_t base;
@@ -338,9 +345,7 @@ TEST(ParticleRingGpu, UploadSendsOnlyWhatWasEmittedSince) {
         batch.upload(gl);
         EXPECT_EQ(gl.writes, c.writes) << c.emitted << " emitted";
     }
-    for (uint32_t slot = batch.head(); slot != batch.tail(); slot = (slot + 1) % kCap) {
-        ASSERT_EQ(gpu_tag(gl.gl, batch, slot), tag(batch, slot)) << "slot " << slot;
-    }
+    expect_gpu_holds_live_run(gl.gl, batch);
 }
 
 // Where more than a quarter of the live run has expired, the buffer gets the living particles packed from its
@@ -384,9 +389,7 @@ TEST(ParticleRingGpu, APartlyExpiredRingGoesUpPacked) {
     batch.upload(gl);
     EXPECT_EQ(gl.writes, (std::vector<UploadRecorder::Write>{{(kCap - 3) * kSize, 3 * kSize}, {0, 26 * kSize}}));
     EXPECT_EQ(draws(batch), (std::vector<Draw>{{3, kCap - 3}, {26, 0}}));
-    for (uint32_t slot = batch.head(); slot != batch.tail(); slot = (slot + 1) % kCap) {
-        ASSERT_EQ(gpu_tag(gl.gl, batch, slot), tag(batch, slot)) << "slot " << slot;
-    }
+    expect_gpu_holds_live_run(gl.gl, batch);
 }
 
 // Both runs of a wrapped ring reach the screen: the oldest particle sits in the last slot, the newest in slot 0.
