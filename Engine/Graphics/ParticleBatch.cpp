@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cassert>
-#include <new>
 
 #include "Engine/Graphics/Shaders.h"
 #include "Engine/Math/Vector.h"
@@ -72,11 +71,14 @@ ParticleInstance sample_particle(glm::vec2 position, float angle, const Particle
 }
 
 ParticleBatch::ParticleBatch()
-    : m_ring(static_cast<ParticleInstance*>(std::calloc(kParticleCapacity, sizeof(ParticleInstance)))),
-      m_lifetimes(static_cast<Lifetime*>(std::calloc(kParticleCapacity, sizeof(Lifetime)))) {
-    if (!m_ring || !m_lifetimes) {
-        throw std::bad_alloc();
-    }
+    : m_ring_pages(size_t{kParticleCapacity} * sizeof(ParticleInstance)),
+      m_lifetime_pages(size_t{kParticleCapacity} * sizeof(Lifetime)),
+      m_ring(static_cast<ParticleInstance*>(m_ring_pages.data())),
+      m_lifetimes(static_cast<Lifetime*>(m_lifetime_pages.data())) {}
+
+void ParticleBatch::populate() {
+    m_ring_pages.populate();
+    m_lifetime_pages.populate();
 }
 
 void ParticleBatch::create(RenderContextBase& context) {

@@ -5,14 +5,13 @@
 // living particle, the GPU gets the living ones packed instead.
 
 #include <cstdint>
-#include <cstdlib>
-#include <memory>
 #include <vector>
 
 #include <glm/glm.hpp>
 
 #include "Common/Assets/ParticleSpawnSettings.h"
 #include "Engine/Graphics/RenderContextBase.h"
+#include "Engine/Platform/MemoryPages.h"
 
 // Eight vec4 in the order of the particle shader's attributes.
 struct ParticleInstance {
@@ -39,6 +38,9 @@ public:
     // The ring exists from construction, so scenes without a window emit and retire like any other.
     ParticleBatch();
 
+    // Backs the whole ring with memory now. Its pages otherwise come one at a time as the ring first fills,
+    // a page fault every 32 particles: in a fight's first minutes, a tenth of a millisecond of every busy tick.
+    void populate();
     void create(RenderContextBase& context);
     // Emits "number_to_spawn" particles (at most the capacity). A particle with no life is sampled, keeping the
     // random sequence, but not written.
@@ -61,9 +63,6 @@ public:
     Handle instance_buffer() const { return m_instance_buffer; }
 
 private:
-    struct FreeRing {
-        void operator()(void* p) const { std::free(p); }
-    };
     // Spawn time and life of each slot, beside the ring: retiring a long run of expired particles then reads
     // 8 bytes a particle instead of touching every 128-byte instance.
     struct Lifetime {
@@ -81,9 +80,11 @@ private:
     Handle m_quad_buffer = kInvalidHandle;
     Handle m_instance_buffer = kInvalidHandle;
     Handle m_mesh = kInvalidHandle;
-    // Zero-filled pages from calloc: a batch that never sees many particles never touches most of its 16 MB.
-    std::unique_ptr<ParticleInstance[], FreeRing> m_ring;
-    std::unique_ptr<Lifetime[], FreeRing> m_lifetimes;
+    // Unless populated, a batch that never sees many particles never touches most of its 16 MB.
+    ZeroPages m_ring_pages;
+    ZeroPages m_lifetime_pages;
+    ParticleInstance* m_ring;
+    Lifetime* m_lifetimes;
     uint32_t m_head = 0; // oldest live particle
     uint32_t m_tail = 0; // next free slot
     // Counts writes: head and tail alone look unchanged after a ring that wrapped exactly once.

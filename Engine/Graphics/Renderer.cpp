@@ -21,7 +21,9 @@ RenderStep make_step(const char* name, bool depth_test, bool blend, uint32_t ble
 
 } // namespace
 
-Renderer::Renderer() = default;
+// The world's particles fill their ring in a fight, and do it from the first minute on; the interface's seldom
+// fill much of theirs.
+Renderer::Renderer() { m_world_particles.populate(); }
 
 void Renderer::init(RenderContextBase& context) {
     m_debug_lines.create(context);

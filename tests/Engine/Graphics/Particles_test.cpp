@@ -13,6 +13,7 @@
 #include "Engine/Math/Vector.h"
 #include "Engine/Random.h"
 #include "Support/GlContext.h"
+#include "Support/ResidentPages.h"
 
 namespace {
 
@@ -119,6 +120,20 @@ TEST(ParticleRing, WindowlessRendererEmitsAndRetires) {
     renderer.advance_time(0.5f);
     EXPECT_TRUE(renderer.world_particle_batch().empty());
     EXPECT_TRUE(renderer.ui_particle_batch().empty());
+}
+
+// The world's ring has its memory before the first particle, so a fight's first pass through it takes no page
+// faults; the interface's ring gets its pages only as it fills.
+TEST(ParticleRing, TheWorldRingIsBackedFromTheStartAndTheInterfaceRingAsItFills) {
+    Renderer renderer;
+    constexpr size_t kRingBytes = size_t{kParticleCapacity} * sizeof(ParticleInstance);
+    const test_support::PageCount world =
+        test_support::resident_pages(&renderer.world_particle_batch().slot(0), kRingBytes);
+    const test_support::PageCount ui = test_support::resident_pages(&renderer.ui_particle_batch().slot(0), kRingBytes);
+    // The part pages at the ends may be shared with other memory either way.
+    EXPECT_GE(world.resident + 2, world.total);
+    EXPECT_LE(ui.resident, 2u);
+    EXPECT_GT(ui.total, 4000u);
 }
 
 // Every range random and the count too: the instance fields equal values drawn by hand from the same seed in the
