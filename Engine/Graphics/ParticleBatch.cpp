@@ -86,8 +86,13 @@ void ParticleBatch::create(RenderContextBase& context) {
     // work, and a particle's vertex stage is the most expensive of the renderer's.
     const glm::vec2 quad[4] = {{-1, -1}, {1, -1}, {-1, 1}, {1, 1}};
     m_quad_buffer = context.create_buffer(BufferTypeVertex, BufferUsageStatic, sizeof(quad), quad);
-    m_instance_buffer = context.create_buffer(BufferTypeVertex, BufferUsageDynamic,
-                                              uint64_t{kParticleCapacity} * sizeof(ParticleInstance), nullptr);
+    // One slot past the ring holds the warm-up's particle: its life is below any age, so the shader hides it.
+    constexpr uint64_t kSize = sizeof(ParticleInstance);
+    m_instance_buffer =
+        context.create_buffer(BufferTypeVertex, BufferUsageDynamic, (uint64_t{kParticleCapacity} + 1) * kSize, nullptr);
+    const glm::vec4 zero(0.0f);
+    const ParticleInstance never_alive{zero, zero, zero, zero, zero, zero, zero, {0.0f, -1.0f, 0.0f, 0.0f}};
+    context.set_buffer_sub_data(m_instance_buffer, uint64_t{kParticleCapacity} * kSize, kSize, &never_alive);
     Handle buffers[2] = {m_quad_buffer, m_instance_buffer};
     m_mesh = context.create_mesh(particle_shader_description().layout, buffers);
     // A new buffer holds nothing yet: whatever is live goes up with the next upload.
@@ -197,6 +202,16 @@ uint32_t ParticleBatch::living_count() const {
         living += expired(slot) ? 0u : 1u;
     }
     return living;
+}
+
+void ParticleBatch::append_warm_up_draw(RenderStep& step) const {
+    DrawCall draw;
+    draw.mesh = m_mesh;
+    draw.topology = TopologyTriangleStrip;
+    draw.vertex_count = 4;
+    draw.instance_base = kParticleCapacity;
+    draw.instance_count = 1;
+    step.add_draw(draw);
 }
 
 void ParticleBatch::append_draw(RenderStep& step) const {

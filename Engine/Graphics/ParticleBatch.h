@@ -53,6 +53,9 @@ public:
     // Instanced draws of what the last upload sent, in ring order: the live run (two draws when it wraps), or
     // the packed living particles (one).
     void append_draw(RenderStep& step) const;
+    // One draw of a particle that is never alive, kept in the buffer past the ring: drawn in the particles' own
+    // step, it compiles their pipeline without showing anything.
+    void append_warm_up_draw(RenderStep& step) const;
 
     uint32_t head() const { return m_head; }
     uint32_t tail() const { return m_tail; }

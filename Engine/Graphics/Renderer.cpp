@@ -26,6 +26,7 @@ RenderStep make_step(const char* name, bool depth_test, bool blend, uint32_t ble
 Renderer::Renderer() { m_world_particles.populate(); }
 
 void Renderer::init(RenderContextBase& context) {
+    m_warmed_up = false;
     m_debug_lines.create(context);
     m_lines.create(context);
     m_world_particles.create(context);
@@ -170,13 +171,12 @@ RenderCommandList Renderer::record_frame() const {
     list.add_step(sprites);
 
     // 6. Additive world particles: one draw, or two when the ring wraps.
-    RenderStep particles = make_step("Draw particles", false, true, BlendDstOne, m_particle_shader, world);
-    particles.add_uniform(UniformValue::of_float(m_time));
+    RenderStep particles = particle_step(world);
     m_world_particles.append_draw(particles);
     list.add_step(particles);
 
     // 7.
-    RenderStep lines = make_step("Draw line", true, true, BlendDstOneMinusSrcAlpha, m_thick_line_shader, world);
+    RenderStep lines = line_step(world);
     m_lines.append_draw(lines);
     list.add_step(lines);
 
@@ -198,8 +198,7 @@ RenderCommandList Renderer::record_frame() const {
     list.add_step(ui_sprites);
 
     // 11. Additive UI particles.
-    RenderStep ui_particles = make_step("Draw particles", false, true, BlendDstOne, m_particle_shader, ui);
-    ui_particles.add_uniform(UniformValue::of_float(m_time));
+    RenderStep ui_particles = particle_step(ui);
     m_ui_particles.append_draw(ui_particles);
     list.add_step(ui_particles);
 
@@ -210,4 +209,35 @@ RenderCommandList Renderer::record_frame() const {
     return list;
 }
 
-void Renderer::render(RenderContextBase& context) { context.execute(record_frame()); }
+RenderStep Renderer::particle_step(const glm::mat4& view_projection) const {
+    RenderStep step = make_step("Draw particles", false, true, BlendDstOne, m_particle_shader, view_projection);
+    step.add_uniform(UniformValue::of_float(m_time));
+    return step;
+}
+
+RenderStep Renderer::line_step(const glm::mat4& view_projection) const {
+    return make_step("Draw line", true, true, BlendDstOneMinusSrcAlpha, m_thick_line_shader, view_projection);
+}
+
+RenderCommandList Renderer::record_warm_up() const {
+    RenderCommandList list;
+    list.bind_framebuffer(m_target);
+    RenderStep particles = particle_step(m_world_camera.view_projection);
+    m_world_particles.append_warm_up_draw(particles);
+    list.add_step(particles);
+    RenderStep lines = line_step(m_world_camera.view_projection);
+    m_lines.append_warm_up_draw(lines);
+    list.add_step(lines);
+    RenderStep ui_particles = particle_step(m_ui_camera.view_projection);
+    m_ui_particles.append_warm_up_draw(ui_particles);
+    list.add_step(ui_particles);
+    return list;
+}
+
+void Renderer::render(RenderContextBase& context) {
+    if (!m_warmed_up) {
+        context.execute(record_warm_up());
+        m_warmed_up = true;
+    }
+    context.execute(record_frame());
+}

@@ -85,6 +85,11 @@ public:
     void upload_batches(RenderContextBase& context);
     // The frame's command list: bind the target, then the 13 steps.
     RenderCommandList record_frame() const;
+    // Draws of nothing in the steps a scene may first use well into play (particles, lines), each in its
+    // step's own state and target. A software rasteriser compiles a pipeline at its first draw, 8 to 14 ms on
+    // this renderer's: at the first shot of a fight, otherwise.
+    RenderCommandList record_warm_up() const;
+    // The warm-up at the first render after init, then the frame.
     void render(RenderContextBase& context);
 
     const Camera& world_camera() const { return m_world_camera; }
@@ -105,6 +110,8 @@ public:
     static Transform chunk_transform(const Transform& sprite, uint32_t chunks_x, uint32_t chunks_y, int32_t index);
 
 private:
+    RenderStep particle_step(const glm::mat4& view_projection) const;
+    RenderStep line_step(const glm::mat4& view_projection) const;
     bool sprite_visible(const Camera& camera, const Transform& transform) const;
     void add_chunk(SpriteBatch& batch, const Camera& camera, const Transform& sprite, uint32_t chunks_x,
                    uint32_t chunks_y, const SpriteChunkDraw& chunk);
@@ -141,4 +148,5 @@ private:
     Camera m_world_camera;
     Camera m_ui_camera;
     float m_time = 0.0f;
+    bool m_warmed_up = false;
 };

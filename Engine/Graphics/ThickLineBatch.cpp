@@ -15,6 +15,12 @@ void ThickLineBatch::create(RenderContextBase& context) {
     m_indirect_buffer = context.create_buffer(BufferTypeIndirect, BufferUsageDynamic, 0, nullptr);
     Handle buffers[2] = {m_quad_buffer, m_instance_buffer};
     m_mesh = context.create_mesh(thick_line_shader_description().layout, buffers);
+
+    // A segment of width 0: a quad without area, and transparent besides.
+    const ThickLineInstance nothing[2] = {{{0.0f, 0.0f}, 0.0f, glm::vec4(0.0f)}, {{1.0f, 0.0f}, 0.0f, glm::vec4(0.0f)}};
+    m_warm_up_buffer = context.create_buffer(BufferTypeVertex, BufferUsageStatic, sizeof(nothing), nothing);
+    Handle warm_up[2] = {m_quad_buffer, m_warm_up_buffer};
+    m_warm_up_mesh = context.create_mesh(thick_line_shader_description().layout, warm_up);
 }
 
 void ThickLineBatch::upload(RenderContextBase& context) {
@@ -24,6 +30,15 @@ void ThickLineBatch::upload(RenderContextBase& context) {
     m_uploaded = m_commands.size();
     m_instances.clear();
     m_commands.clear();
+}
+
+void ThickLineBatch::append_warm_up_draw(RenderStep& step) const {
+    DrawCall draw;
+    draw.mesh = m_warm_up_mesh;
+    draw.topology = TopologyTriangles;
+    draw.vertex_count = kThickLineQuadVertices;
+    draw.instance_count = 1;
+    step.add_draw(draw);
 }
 
 void ThickLineBatch::append_draw(RenderStep& step) const {

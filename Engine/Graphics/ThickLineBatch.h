@@ -46,6 +46,9 @@ public:
     void add_line(const Trail& trail) { add_points(trail.points()); }
     void upload(RenderContextBase& context);
     void append_draw(RenderStep& step) const;
+    // One draw of a line no wider than nothing from a buffer of its own: drawn in the lines' own step, it
+    // compiles their pipeline without showing anything.
+    void append_warm_up_draw(RenderStep& step) const;
 
     const std::vector<ThickLineInstance>& instances() const { return m_instances; }
     const std::vector<DrawArraysIndirectCommand>& commands() const { return m_commands; }
@@ -74,6 +77,8 @@ private:
     Handle m_instance_buffer = kInvalidHandle;
     Handle m_indirect_buffer = kInvalidHandle;
     Handle m_mesh = kInvalidHandle;
+    Handle m_warm_up_buffer = kInvalidHandle;
+    Handle m_warm_up_mesh = kInvalidHandle;
     std::vector<ThickLineInstance> m_instances;
     std::vector<DrawArraysIndirectCommand> m_commands;
     uint64_t m_uploaded = 0;

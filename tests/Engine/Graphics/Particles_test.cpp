@@ -13,6 +13,7 @@
 #include "Engine/Math/Vector.h"
 #include "Engine/Random.h"
 #include "Support/GlContext.h"
+#include "Support/RecordingContext.h"
 #include "Support/ResidentPages.h"
 
 namespace {
@@ -210,43 +211,7 @@ TEST(ParticleSampling, DrawsEveryRangeInTheSpecifiedOrder) {
     EXPECT_EQ(random_draw(), next);
 }
 
-// Forwards to the real back end and records the partial buffer writes.
-class UploadRecorder final : public RenderContextBase {
-public:
-    explicit UploadRecorder(RenderContextOpenGL& gl) : gl(gl) {}
-    struct Write {
-        uint64_t offset;
-        uint64_t size;
-        bool operator==(const Write&) const = default;
-    };
-    RenderContextOpenGL& gl;
-    std::vector<Write> writes;
-
-    Result init(const WindowConfig& c) override { return gl.init(c); }
-    void shutdown() override {}
-    bool poll_event(SDL_Event& e) override { return gl.poll_event(e); }
-    void begin_frame() override {}
-    void end_frame() override {}
-    void idle_frame() override {}
-    void set_display_mode(uint32_t) override {}
-    Handle create_buffer(uint32_t t, uint32_t u, uint64_t s, const void* d) override {
-        return gl.create_buffer(t, u, s, d);
-    }
-    void set_buffer_data(Handle b, uint64_t s, const void* d) override { gl.set_buffer_data(b, s, d); }
-    void set_buffer_sub_data(Handle b, uint64_t o, uint64_t s, const void* d) override {
-        writes.push_back({o, s});
-        gl.set_buffer_sub_data(b, o, s, d);
-    }
-    Handle create_mesh(const MeshLayout& l, const Handle* b) override { return gl.create_mesh(l, b); }
-    Handle create_shader(const ShaderDefinition& d) override { return gl.create_shader(d); }
-    Handle create_texture(const TextureLayout& l) override { return gl.create_texture(l); }
-    void destroy_texture(Handle t) override { gl.destroy_texture(t); }
-    void write_texture(Handle t, const TextureWrite& r, const void* p) override { gl.write_texture(t, r, p); }
-    Handle create_framebuffer(uint32_t w, uint32_t h) override { return gl.create_framebuffer(w, h); }
-    void resize_framebuffer(Handle f, uint32_t w, uint32_t h) override { gl.resize_framebuffer(f, w, h); }
-    uint32_t framebuffer_color_texture(Handle f) override { return gl.framebuffer_color_texture(f); }
-    void execute(const RenderCommandList& commands) override { gl.execute(commands); }
-};
+using test_support::RecordingContext;
 
 // What the GPU buffer holds in a slot: its tag.
 float gpu_tag(RenderContextOpenGL& gl, const ParticleBatch& batch, uint32_t slot) {
@@ -284,9 +249,10 @@ std::vector<Draw> draws(const ParticleBatch& batch) {
 TEST(ParticleRingGpu, WrappedRingUploadsAndDrawsItsTwoRuns) {
     constexpr uint64_t kSize = sizeof(ParticleInstance);
     constexpr uint32_t kCap = kParticleCapacity;
-    UploadRecorder gl(test_support::gl_context());
+    RecordingContext gl(test_support::gl_context());
     ParticleBatch batch;
     batch.create(gl);
+    gl.writes.clear(); // the warm-up's particle, past the ring
     EXPECT_TRUE(draws(batch).empty());
 
     // Ten live particles at the end of the ring and fifteen at its start.
@@ -300,7 +266,7 @@ TEST(ParticleRingGpu, WrappedRingUploadsAndDrawsItsTwoRuns) {
     ASSERT_EQ(batch.tail(), 15u);
 
     batch.upload(gl);
-    EXPECT_EQ(gl.writes, (std::vector<UploadRecorder::Write>{{(kCap - 10) * kSize, 10 * kSize}, {0, 15 * kSize}}));
+    EXPECT_EQ(gl.writes, (std::vector<RecordingContext::Write>{{(kCap - 10) * kSize, 10 * kSize}, {0, 15 * kSize}}));
     EXPECT_EQ(draws(batch), (std::vector<Draw>{{10, kCap - 10}, {15, 0}}));
     EXPECT_EQ(gpu_tag(gl.gl, batch, kCap - 10), 1000.0f);
     EXPECT_EQ(gpu_tag(gl.gl, batch, 14), 1024.0f);
@@ -323,7 +289,7 @@ TEST(ParticleRingGpu, WrappedRingUploadsAndDrawsItsTwoRuns) {
     gl.writes.clear();
     batch.upload(gl);
     EXPECT_EQ(gl.writes,
-              (std::vector<UploadRecorder::Write>{{head * kSize, (kCap - head) * kSize}, {0, tail * kSize}}));
+              (std::vector<RecordingContext::Write>{{head * kSize, (kCap - head) * kSize}, {0, tail * kSize}}));
     EXPECT_EQ(draws(batch), (std::vector<Draw>{{kCap - head, head}, {tail, 0}}));
     EXPECT_EQ(gpu_tag(gl.gl, batch, last_slot(batch)), tag(batch, last_slot(batch)));
     EXPECT_EQ(gpu_tag(gl.gl, batch, head), tag(batch, head));
@@ -334,18 +300,19 @@ TEST(ParticleRingGpu, WrappedRingUploadsAndDrawsItsTwoRuns) {
 TEST(ParticleRingGpu, UploadSendsOnlyWhatWasEmittedSince) {
     constexpr uint64_t kSize = sizeof(ParticleInstance);
     constexpr uint32_t kCap = kParticleCapacity;
-    UploadRecorder gl(test_support::gl_context());
+    RecordingContext gl(test_support::gl_context());
     ParticleBatch batch;
     batch.create(gl);
+    gl.writes.clear(); // the warm-up's particle, past the ring
     emit_tagged(batch, 0, static_cast<int32_t>(kCap - 20), 1.0f);
     batch.retire(1.0f);
     emit_tagged(batch, 1000, 10, 10.0f); // slots kCap - 20 to kCap - 11
     batch.upload(gl);
-    ASSERT_EQ(gl.writes, (std::vector<UploadRecorder::Write>{{(kCap - 20) * kSize, 10 * kSize}}));
+    ASSERT_EQ(gl.writes, (std::vector<RecordingContext::Write>{{(kCap - 20) * kSize, 10 * kSize}}));
 
     struct Case {
         int32_t emitted;
-        std::vector<UploadRecorder::Write> writes;
+        std::vector<RecordingContext::Write> writes;
     };
     const Case cases[] = {
         {4, {{(kCap - 10) * kSize, 4 * kSize}}},                // after the live run
@@ -369,9 +336,10 @@ TEST(ParticleRingGpu, UploadSendsOnlyWhatWasEmittedSince) {
 TEST(ParticleRingGpu, APartlyExpiredRingGoesUpPacked) {
     constexpr uint64_t kSize = sizeof(ParticleInstance);
     constexpr uint32_t kCap = kParticleCapacity;
-    UploadRecorder gl(test_support::gl_context());
+    RecordingContext gl(test_support::gl_context());
     ParticleBatch batch;
     batch.create(gl);
+    gl.writes.clear(); // the warm-up's particle, past the ring
     // The head 3 places before the ring's end, so that the live run wraps.
     emit_tagged(batch, 0, static_cast<int32_t>(kCap - 3), 0.5f);
     batch.retire(1.0f);
@@ -383,7 +351,7 @@ TEST(ParticleRingGpu, APartlyExpiredRingGoesUpPacked) {
     batch.retire(2.0f);
     ASSERT_EQ(batch.head(), kCap - 3);
     batch.upload(gl);
-    EXPECT_EQ(gl.writes, (std::vector<UploadRecorder::Write>{{(kCap - 3) * kSize, 3 * kSize}, {0, 5 * kSize}}));
+    EXPECT_EQ(gl.writes, (std::vector<RecordingContext::Write>{{(kCap - 3) * kSize, 3 * kSize}, {0, 5 * kSize}}));
     EXPECT_EQ(draws(batch), (std::vector<Draw>{{3, kCap - 3}, {5, 0}}));
 
     // One more spawned at 2.0 of life 0.5, gone at 2.6: 3 of 9 expired.
@@ -391,7 +359,7 @@ TEST(ParticleRingGpu, APartlyExpiredRingGoesUpPacked) {
     batch.retire(2.6f);
     gl.writes.clear();
     batch.upload(gl);
-    EXPECT_EQ(gl.writes, (std::vector<UploadRecorder::Write>{{0, 6 * kSize}}));
+    EXPECT_EQ(gl.writes, (std::vector<RecordingContext::Write>{{0, 6 * kSize}}));
     EXPECT_EQ(draws(batch), (std::vector<Draw>{{6, 0}}));
     const float living[] = {100, 103, 104, 105, 106, 107};
     for (uint32_t k = 0; k < 6; ++k) {
@@ -402,7 +370,7 @@ TEST(ParticleRingGpu, APartlyExpiredRingGoesUpPacked) {
     emit_tagged(batch, 200, 20, 10.0f);
     gl.writes.clear();
     batch.upload(gl);
-    EXPECT_EQ(gl.writes, (std::vector<UploadRecorder::Write>{{(kCap - 3) * kSize, 3 * kSize}, {0, 26 * kSize}}));
+    EXPECT_EQ(gl.writes, (std::vector<RecordingContext::Write>{{(kCap - 3) * kSize, 3 * kSize}, {0, 26 * kSize}}));
     EXPECT_EQ(draws(batch), (std::vector<Draw>{{3, kCap - 3}, {26, 0}}));
     expect_gpu_holds_live_run(gl.gl, batch);
 }

@@ -8,6 +8,7 @@
 #include "Engine/Graphics/Renderer.h"
 #include "Engine/Math/Constants.h"
 #include "Support/GlContext.h"
+#include "Support/RecordingContext.h"
 
 namespace {
 
@@ -54,6 +55,58 @@ TEST_F(RendererTest, EmptyFrameRecordsOnlyTheBindAndThreeClears) {
     Handle fb = gl.create_framebuffer(4, 4);
     renderer.set_target(fb);
     EXPECT_EQ(renderer.record_frame().commands()[0].framebuffer, fb);
+}
+
+// The draws of a command list, in order.
+std::vector<DrawCall> draws_of(const RenderCommandList& list) {
+    std::vector<DrawCall> out;
+    for (const RenderCommand& c : list.commands()) {
+        if (c.kind == RenderCommandDraw) {
+            out.push_back(c.draw);
+        }
+    }
+    return out;
+}
+
+// The first render after init draws, before its frame, the particles and the line steps once with nothing to see:
+// the software rasteriser compiles those pipelines then, not at the first shot of a fight.
+TEST_F(RendererTest, TheFirstRenderAfterInitWarmsTheParticleAndLineStepsUpOnceAndShowsNothing) {
+    test_support::RecordingContext recorder(gl);
+    Renderer fresh;
+    fresh.init(recorder);
+    fresh.set_world_camera(Camera{});
+    Handle fb = gl.create_framebuffer(16, 16);
+    fresh.set_target(fb);
+
+    test_support::clear_target(gl, fb, 16, 16, glm::vec4(0.25f, 0.5f, 0.75f, 1.0f));
+    const test_support::Pixels cleared = test_support::read_framebuffer(gl, fb, 16, 16);
+    gl.execute(fresh.record_warm_up());
+    EXPECT_EQ(test_support::read_framebuffer(gl, fb, 16, 16).rgba, cleared.rgba) << "the warm-up shows nothing";
+
+    fresh.upload_batches(recorder);
+    fresh.render(recorder);
+    fresh.render(recorder);
+    ASSERT_EQ(recorder.executed.size(), 3u) << "one warm-up, then the two frames";
+    const RenderCommandList& warm_up = recorder.executed[0];
+    ASSERT_FALSE(warm_up.commands().empty());
+    EXPECT_EQ(warm_up.commands()[0].kind, RenderCommandBindFramebuffer);
+    EXPECT_EQ(warm_up.commands()[0].framebuffer, fb);
+    const std::vector<DrawCall> draws = draws_of(warm_up);
+    ASSERT_EQ(draws.size(), 3u);
+    for (const size_t particles : {size_t{0}, size_t{2}}) {
+        EXPECT_EQ(draws[particles].instance_count, 1u);
+        EXPECT_EQ(draws[particles].instance_base, kParticleCapacity) << "the slot past the ring";
+    }
+    EXPECT_EQ(draws[1].vertex_count, kThickLineQuadVertices);
+    EXPECT_EQ(draws[1].instance_count, 1u);
+    EXPECT_EQ(draws[1].indirect_draw_count, 0u);
+    EXPECT_TRUE(draws_of(recorder.executed[1]).empty()) << "an empty frame draws nothing";
+
+    // A new context has pipelines of its own to compile.
+    fresh.init(recorder);
+    fresh.render(recorder);
+    ASSERT_EQ(recorder.executed.size(), 5u);
+    EXPECT_EQ(draws_of(recorder.executed[3]).size(), 3u);
 }
 
 TEST_F(RendererTest, SpritesAreCulledChunkByChunk) {
@@ -276,6 +329,11 @@ TEST_F(RendererTest, WindowClearsWaitForTheFirstDrawIntoTheWindow) {
     gl.write_texture(white, {UploadFormatRgba, PixelTypeUnsignedByte, 0, 0, 0, 1, 1, 1}, &px);
     renderer.set_sprite_textures(white, kInvalidHandle, kInvalidHandle);
     gl.set_frame_pacing(false);
+    // A renderer's first render also warms its pipelines up, with draws of its own: that frame comes before the
+    // frames counted here.
+    gl.begin_frame();
+    renderer.render(gl);
+    gl.end_frame();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         // What the last frame left in the window: red, cleared through the back end outside a frame, so it is

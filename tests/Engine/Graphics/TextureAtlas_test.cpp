@@ -4,43 +4,9 @@
 #include "Engine/Graphics/TextureAtlas.h"
 #include "Engine/Graphics/TextureAtlasPacked.h"
 #include "Support/GlContext.h"
+#include "Support/RecordingContext.h"
 
 namespace {
-
-// Forwards to the real back end and counts texture writes.
-class CountingContext final : public RenderContextBase {
-public:
-    explicit CountingContext(RenderContextOpenGL& gl) : gl(gl) {}
-    RenderContextOpenGL& gl;
-    int writes = 0;
-
-    Result init(const WindowConfig& c) override { return gl.init(c); }
-    void shutdown() override {}
-    bool poll_event(SDL_Event& e) override { return gl.poll_event(e); }
-    void begin_frame() override {}
-    void end_frame() override {}
-    void idle_frame() override {}
-    void set_display_mode(uint32_t) override {}
-    Handle create_buffer(uint32_t t, uint32_t u, uint64_t s, const void* d) override {
-        return gl.create_buffer(t, u, s, d);
-    }
-    void set_buffer_data(Handle b, uint64_t s, const void* d) override { gl.set_buffer_data(b, s, d); }
-    void set_buffer_sub_data(Handle b, uint64_t o, uint64_t s, const void* d) override {
-        gl.set_buffer_sub_data(b, o, s, d);
-    }
-    Handle create_mesh(const MeshLayout& l, const Handle* b) override { return gl.create_mesh(l, b); }
-    Handle create_shader(const ShaderDefinition& d) override { return gl.create_shader(d); }
-    Handle create_texture(const TextureLayout& l) override { return gl.create_texture(l); }
-    void destroy_texture(Handle t) override { gl.destroy_texture(t); }
-    void write_texture(Handle t, const TextureWrite& r, const void* p) override {
-        ++writes;
-        gl.write_texture(t, r, p);
-    }
-    Handle create_framebuffer(uint32_t w, uint32_t h) override { return gl.create_framebuffer(w, h); }
-    void resize_framebuffer(Handle f, uint32_t w, uint32_t h) override { gl.resize_framebuffer(f, w, h); }
-    uint32_t framebuffer_color_texture(Handle f) override { return gl.framebuffer_color_texture(f); }
-    void execute(const RenderCommandList& l) override { gl.execute(l); }
-};
 
 uint32_t texel(const std::vector<uint8_t>& rgba, uint32_t width, uint32_t x, uint32_t y) {
     size_t i = (size_t{y} * width + x) * 4;
@@ -56,7 +22,7 @@ QueuedRegion rgba_region(uint32_t x, uint32_t y, uint32_t w, uint32_t h) {
 class TextureAtlasTest : public ::testing::Test {
 protected:
     RenderContextOpenGL& gl = test_support::gl_context();
-    CountingContext counting{gl};
+    test_support::RecordingContext counting{gl};
 
     std::vector<uint8_t> read(Handle texture, uint32_t w, uint32_t h) {
         return test_support::read_texture_rgba8(gl.texture_record(texture).id, w, h);
@@ -68,13 +34,13 @@ TEST_F(TextureAtlasTest, WritesWaitForCreateAndLandOnUpdate) {
     std::vector<uint32_t> red(4, pack_rgba8(255, 0, 0, 255));
     atlas.queue_write(rgba_region(2, 3, 2, 2), red.data());
     atlas.update(counting); // no texture yet: the write waits
-    EXPECT_EQ(counting.writes, 0);
+    EXPECT_EQ(counting.texture_writes, 0);
     EXPECT_EQ(atlas.queued_write_count(), 1u);
 
     atlas.create(counting);
     ASSERT_TRUE(atlas.handle().is_valid());
     atlas.update(counting);
-    EXPECT_EQ(counting.writes, 1);
+    EXPECT_EQ(counting.texture_writes, 1);
     EXPECT_EQ(atlas.queued_write_count(), 0u);
     std::vector<uint8_t> t = read(atlas.handle(), 8, 8);
     EXPECT_EQ(texel(t, 8, 2, 3), red[0]);
@@ -82,7 +48,7 @@ TEST_F(TextureAtlasTest, WritesWaitForCreateAndLandOnUpdate) {
     EXPECT_NE(texel(t, 8, 1, 3), red[0]);
 
     atlas.update(counting); // empty queues: no call
-    EXPECT_EQ(counting.writes, 1);
+    EXPECT_EQ(counting.texture_writes, 1);
     Handle old = atlas.handle();
     atlas.destroy(counting);
     EXPECT_FALSE(atlas.handle().is_valid());
@@ -100,7 +66,7 @@ TEST_F(TextureAtlasTest, OwnedWritesLandBeforeBorrowedOnes) {
     atlas.queue_write(rgba_region(0, 0, 2, 2), borrowed.data());
     atlas.queue_owned_write(rgba_region(1, 1, 2, 2), std::move(owned));
     atlas.update(counting);
-    EXPECT_EQ(counting.writes, 2);
+    EXPECT_EQ(counting.texture_writes, 2);
     std::vector<uint8_t> t = read(atlas.handle(), 4, 4);
     EXPECT_EQ(texel(t, 4, 1, 1), borrowed[0]); // overlap: borrowed last
     EXPECT_EQ(texel(t, 4, 2, 2), owned_src[0]);
