@@ -72,9 +72,7 @@ ParticleInstance sample_particle(glm::vec2 position, float angle, const Particle
 
 ParticleBatch::ParticleBatch()
     : m_ring_pages(size_t{kParticleCapacity} * sizeof(ParticleInstance)),
-      m_lifetime_pages(size_t{kParticleCapacity} * sizeof(Lifetime)),
-      m_ring(static_cast<ParticleInstance*>(m_ring_pages.data())),
-      m_lifetimes(static_cast<Lifetime*>(m_lifetime_pages.data())) {}
+      m_lifetime_pages(size_t{kParticleCapacity} * sizeof(Lifetime)) {}
 
 void ParticleBatch::populate() {
     m_ring_pages.populate();
@@ -101,8 +99,8 @@ void ParticleBatch::create(RenderContextBase& context) {
 }
 
 void ParticleBatch::push(const ParticleInstance& instance) {
-    m_ring[m_tail] = instance;
-    m_lifetimes[m_tail] = {instance.position_spawn.w, instance.color_factor_life.y};
+    ring()[m_tail] = instance;
+    lifetimes()[m_tail] = {instance.position_spawn.w, instance.color_factor_life.y};
     m_tail = next_slot(m_tail);
     if (m_tail == m_head) {
         // Full: the oldest particle is overwritten and dropped.
@@ -128,7 +126,7 @@ void ParticleBatch::emit(glm::vec2 position, float angle, const ParticleSpawnSet
 void ParticleBatch::retire(float time) {
     m_time = time;
     while (m_head != m_tail) {
-        const Lifetime& p = m_lifetimes[m_head];
+        const Lifetime& p = lifetimes()[m_head];
         if (p.life > time - p.spawn) {
             return;
         }
@@ -162,12 +160,12 @@ void ParticleBatch::upload(RenderContextBase& context) {
     m_uploaded_written = m_written;
     constexpr uint64_t kSize = sizeof(ParticleInstance);
     if (first < m_tail) {
-        context.set_buffer_sub_data(m_instance_buffer, first * kSize, (m_tail - first) * kSize, &m_ring[first]);
+        context.set_buffer_sub_data(m_instance_buffer, first * kSize, (m_tail - first) * kSize, &ring()[first]);
         return;
     }
-    context.set_buffer_sub_data(m_instance_buffer, first * kSize, (kParticleCapacity - first) * kSize, &m_ring[first]);
+    context.set_buffer_sub_data(m_instance_buffer, first * kSize, (kParticleCapacity - first) * kSize, &ring()[first]);
     if (m_tail > 0) {
-        context.set_buffer_sub_data(m_instance_buffer, 0, m_tail * kSize, &m_ring[0]);
+        context.set_buffer_sub_data(m_instance_buffer, 0, m_tail * kSize, &ring()[0]);
     }
 }
 
@@ -176,7 +174,7 @@ void ParticleBatch::upload_packed(RenderContextBase& context, uint32_t living) {
     uint32_t n = 0;
     for (uint32_t slot = m_head; slot != m_tail; slot = next_slot(slot)) {
         if (!expired(slot)) {
-            m_packing[n++] = m_ring[slot];
+            m_packing[n++] = ring()[slot];
         }
     }
     assert(n == living);
@@ -192,7 +190,7 @@ void ParticleBatch::upload_packed(RenderContextBase& context, uint32_t living) {
 bool ParticleBatch::expired(uint32_t slot) const {
     // As the particle shader tells it (alive = time - spawn, hidden past its life), a millisecond later: a
     // particle that the shader might still show is never passed over.
-    const Lifetime& p = m_lifetimes[slot];
+    const Lifetime& p = lifetimes()[slot];
     return m_time - p.spawn > p.life + kExpiredMargin;
 }
 
@@ -204,21 +202,23 @@ uint32_t ParticleBatch::living_count() const {
     return living;
 }
 
-void ParticleBatch::append_warm_up_draw(RenderStep& step) const {
+DrawCall ParticleBatch::quad_draw() const {
     DrawCall draw;
     draw.mesh = m_mesh;
     draw.topology = TopologyTriangleStrip;
     draw.vertex_count = 4;
+    return draw;
+}
+
+void ParticleBatch::append_warm_up_draw(RenderStep& step) const {
+    DrawCall draw = quad_draw();
     draw.instance_base = kParticleCapacity;
     draw.instance_count = 1;
     step.add_draw(draw);
 }
 
 void ParticleBatch::append_draw(RenderStep& step) const {
-    DrawCall draw;
-    draw.mesh = m_mesh;
-    draw.topology = TopologyTriangleStrip;
-    draw.vertex_count = 4;
+    DrawCall draw = quad_draw();
     if (m_packed) {
         if (!m_packing.empty()) {
             draw.instance_base = 0;

@@ -62,7 +62,7 @@ public:
     bool empty() const { return m_head == m_tail; }
     uint32_t live_count() const { return m_tail >= m_head ? m_tail - m_head : kParticleCapacity - m_head + m_tail; }
     float time() const { return m_time; }
-    const ParticleInstance& slot(uint32_t index) const { return m_ring[index]; }
+    const ParticleInstance& slot(uint32_t index) const { return ring()[index]; }
     Handle instance_buffer() const { return m_instance_buffer; }
 
 private:
@@ -75,6 +75,10 @@ private:
 
     static constexpr float kExpiredMargin = 1e-3f;
 
+    ParticleInstance* ring() const { return static_cast<ParticleInstance*>(m_ring_pages.data()); }
+    Lifetime* lifetimes() const { return static_cast<Lifetime*>(m_lifetime_pages.data()); }
+    // The quad of every particle draw, without its instances.
+    DrawCall quad_draw() const;
     void push(const ParticleInstance& instance);
     bool expired(uint32_t slot) const;
     uint32_t living_count() const;
@@ -84,12 +88,10 @@ private:
     Handle m_instance_buffer = kInvalidHandle;
     Handle m_mesh = kInvalidHandle;
     // Unless populated, a batch that never sees many particles never touches most of its 16 MB.
-    ZeroPages m_ring_pages;
-    ZeroPages m_lifetime_pages;
-    ParticleInstance* m_ring;
-    Lifetime* m_lifetimes;
-    uint32_t m_head = 0; // oldest live particle
-    uint32_t m_tail = 0; // next free slot
+    ZeroPages m_ring_pages;     // kParticleCapacity instances
+    ZeroPages m_lifetime_pages; // kParticleCapacity lifetimes
+    uint32_t m_head = 0;        // oldest live particle
+    uint32_t m_tail = 0;        // next free slot
     // Counts writes: head and tail alone look unchanged after a ring that wrapped exactly once.
     uint64_t m_written = 0;
     uint64_t m_uploaded_written = 0;
