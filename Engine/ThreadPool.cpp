@@ -84,11 +84,13 @@ void ThreadPool::wake_for(uint64_t queued, uint64_t added) {
     if (queued <= polling) {
         return;
     }
+    // One sleeping worker for each task no poller will take, not every sleeper: each wake costs the caller an
+    // interrupt to another processor (tens of microseconds in a virtual machine), and a worker woken for nothing
+    // only polls and sleeps again.
+    const uint64_t wake = std::min(added, queued - polling);
     std::lock_guard<std::mutex> guard(m_mutex);
-    if (added == 1 || queued - polling == 1) {
+    for (uint64_t i = 0; i < wake; ++i) {
         m_work_available.notify_one();
-    } else {
-        m_work_available.notify_all();
     }
 }
 

@@ -33,8 +33,8 @@ public:
 
     void init(uint64_t count, PoolMode mode);
     void queue(std::function<void()> task);
-    // Queues `count` copies of the task at once: polling workers take them in one go, and sleeping workers are
-    // woken by one call instead of one per task.
+    // Queues `count` copies of the task at once: polling workers take them in one go, and as many sleeping
+    // workers are woken under one lock as there are copies left for them.
     void queue_copies(const std::function<void()>& task, uint64_t count);
     // Runs the front task on the calling thread; false when the queue was empty.
     bool try_run_one();
@@ -57,8 +57,8 @@ public:
 
 private:
     void worker_main();
-    // Wakes sleeping workers for tasks no polling worker will take, `queued` the queue's size after adding
-    // `added`: one for a single task, all of them for several.
+    // Wakes one sleeping worker for each task no polling worker will take, `queued` the queue's size after
+    // adding `added`.
     void wake_for(uint64_t queued, uint64_t added);
     void lock_queue();
     void unlock_queue();

@@ -1,9 +1,12 @@
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <filesystem>
 #include <fstream>
 #include <latch>
 #include <map>
 #include <mutex>
+#include <set>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -244,6 +247,80 @@ bool thread_sleeps(pid_t tid) {
     std::getline(stat, line);
     const size_t name_end = line.rfind(')');
     return name_end != std::string::npos && name_end + 2 < line.size() && line[name_end + 2] == 'S';
+}
+
+// This process's threads, each with how often it has gone to sleep so far (its voluntary context switches).
+std::map<pid_t, uint64_t> sleeps_by_thread() {
+    std::map<pid_t, uint64_t> sleeps;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/task")) {
+        const pid_t tid = std::stoi(entry.path().filename().string());
+        std::ifstream status(entry.path() / "status");
+        for (std::string line; std::getline(status, line);) {
+            if (line.starts_with("voluntary_ctxt_switches:")) {
+                sleeps[tid] = std::stoull(line.substr(line.find(':') + 1));
+            }
+        }
+    }
+    return sleeps;
+}
+
+// Waits until every thread of `tids` sleeps; false after two seconds.
+bool all_sleep(const std::vector<pid_t>& tids) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    while (std::chrono::steady_clock::now() < until) {
+        if (std::all_of(tids.begin(), tids.end(), thread_sleeps)) {
+            return true;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return false;
+}
+
+// Queues `copies` copies that each hold their worker until all have started (or a while has passed), so that each
+// runs on a worker of its own; returns once they have run, with the threads they ran on.
+std::set<pid_t> run_on_separate_workers(ThreadPool& pool, uint64_t copies) {
+    std::atomic<uint64_t> started{0};
+    std::mutex ran_on_mutex;
+    std::set<pid_t> ran_on;
+    pool.queue_copies(
+        [&] {
+            started.fetch_add(1);
+            const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+            while (started.load() < copies && std::chrono::steady_clock::now() < until) {
+                std::this_thread::yield();
+            }
+            const std::lock_guard<std::mutex> guard(ran_on_mutex);
+            ran_on.insert(static_cast<pid_t>(syscall(SYS_gettid)));
+        },
+        copies);
+    pool.wait_idle();
+    return ran_on;
+}
+
+// Copies queued while every worker sleeps wake one worker each: waking the others as well would cost the
+// queuing thread a wake for each, only to send them back to sleep.
+TEST(ThreadPoolWake, QueuedCopiesWakeOneSleepingWorkerEach) {
+    ThreadPool pool;
+    pool.init(kWorkers, ThreadPool::kThreaded);
+    // The workers are the threads that run a copy each of as many copies as there are workers.
+    const std::set<pid_t> all = run_on_separate_workers(pool, kWorkers);
+    const std::vector<pid_t> workers(all.begin(), all.end());
+    ASSERT_EQ(workers.size(), kWorkers);
+
+    for (const uint64_t copies : {1u, 3u, 5u}) {
+        SCOPED_TRACE(copies);
+        ASSERT_TRUE(all_sleep(workers));
+        const std::map<pid_t, uint64_t> before = sleeps_by_thread();
+        const std::set<pid_t> ran_on = run_on_separate_workers(pool, copies);
+        ASSERT_TRUE(all_sleep(workers));
+        const std::map<pid_t, uint64_t> after = sleeps_by_thread();
+        uint64_t woken = 0;
+        for (const pid_t tid : workers) {
+            woken += after.at(tid) != before.at(tid) ? 1u : 0u;
+        }
+        EXPECT_EQ(ran_on.size(), copies);
+        EXPECT_EQ(woken, copies);
+    }
 }
 
 // A caller of parallel_for waits until every task of the pool has run: a task of its own loop, or one queued
