@@ -180,7 +180,8 @@ SimulationTick Engine::run_frame() {
     SimulationTick tick;
     while (!m_clock.advance(tick)) {
     }
-    // Frames kept half a fixed step from the steps' boundaries drop no step to the jitter of their wake-ups.
+    // Frames kept just past the steps' boundaries drop no step to the jitter of their wake-ups, nor to a frame that
+    // starts up to three quarters of a step late.
     if (!tick.is_simulation_frozen && tick.simulation_timescale == 1.0f) {
         const auto to_ns = [](float seconds) { return static_cast<uint64_t>(std::max(0.0, seconds * 1e9)); };
         m_render_context.align_frames(to_ns(tick.fixed_delta_time), to_ns(tick.fixed_time_accumulated));

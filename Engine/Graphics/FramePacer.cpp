@@ -29,6 +29,6 @@ void frame_pacer_align(FramePacer& pacer, uint64_t step_ns, uint64_t remainder_n
     }
     const auto remainder = static_cast<int64_t>(std::min(remainder_ns, step_ns));
     const int64_t limit = period / 32;
-    const int64_t shift = std::clamp((step / 2 - remainder) / 4, -limit, limit);
+    const int64_t shift = std::clamp((step / 4 - remainder) / 4, -limit, limit);
     pacer.next_ns = static_cast<uint64_t>(static_cast<int64_t>(pacer.next_ns) + shift);
 }

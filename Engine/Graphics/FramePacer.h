@@ -21,9 +21,13 @@ uint64_t frame_period_ns(int32_t refresh_hz);
 // rushing the following frames to catch up.
 uint64_t frame_pacer_wait(FramePacer& pacer, uint64_t now_ns);
 
-// Keeps the frames half a fixed step away from the steps' boundaries. When a fixed step lasts about a frame and the
-// clock's remainder sits near a whole step, the jitter of the wake-ups gives one frame no step and the next two,
-// of which the clock runs one and drops the other: a hitch with nothing late. Called with the step and the
-// clock's remainder after this frame's tick, both in wall time: the next wake-up moves by a quarter of the
-// remainder's distance from half a step, at most a 32nd of a period. Steps far from the period are left alone.
+// Keeps the frames a quarter of a fixed step past the steps' boundaries. When a fixed step lasts about a frame and
+// the clock's remainder sits near a whole step, the jitter of the wake-ups gives one frame no step and the next
+// two, of which the clock runs one and drops the other: a hitch with nothing late. Frames only ever start late (a
+// wake-up that oversleeps, a stall), and the pacer's cadence brings the next one back; a step is dropped once the
+// lateness reaches what the remainder lacks of a whole step. So the remainder is kept near the start of a step,
+// far enough from it for the alignment's own moves: a frame up to three quarters of a step late drops nothing.
+// Called with the step and the clock's remainder after this frame's tick, both in wall time: the next wake-up
+// moves by a quarter of the remainder's distance from a quarter step, at most a 32nd of a period. Steps far from
+// the period are left alone.
 void frame_pacer_align(FramePacer& pacer, uint64_t step_ns, uint64_t remainder_ns);
