@@ -7,7 +7,8 @@
 // ("Load some enemies" and "Spawn Random Enemies" pressed in the welcome window, the player holding fire) for
 // --seconds. Printed per frame: the work (the frame's interval less the pacer's sleep) as median, 99th percentile
 // and the share over the 16.7 ms budget, the process CPU time of the frame, and the fixed steps the clock dropped
-// (a frame that came so late that more than one fixed step was due). Then a frame log of the frames of most
+// (a frame that came so late that more than one fixed step was due), with how many of them came while the
+// machine held back a thread that only sleeps (host_stall_watch.h). Then a frame log of the frames of most
 // work, each split by phase (tick, dispatch, the scene's render systems, the draws with the GUI, the swap with the
 // wait for the previous frame) in wall and CPU time, with what the world held. The frames' world follows the wall
 // clock, so two runs differ; with the machine's load beside every figure (on a busy machine a frame waits for
@@ -40,6 +41,7 @@
 #include "Game/Entities/EnemyEntities.h"
 #include "Game/Scenes/GameScene.h"
 #include "game_bench.h"
+#include "host_stall_watch.h"
 #include "sprite_ratio.h"
 
 namespace {
@@ -141,6 +143,8 @@ struct Frame {
     double wall[5] = {};
     double cpu[5] = {};
     uint32_t dropped = 0;
+    // How late a thread that only sleeps woke in the time this frame's tick accounts for, since the frame before.
+    double host_stall_ms = 0.0;
     size_t enemies = 0;
     size_t bullets = 0;
     uint32_t particles = 0;
@@ -154,6 +158,7 @@ struct Frame {
 struct Run {
     std::vector<Frame> frames;
     uint32_t dropped = 0;
+    uint32_t dropped_at_host_stalls = 0;
     uint32_t fixed_steps = 0;
     double load_before = 0.0;
     double load_after = 0.0;
@@ -291,11 +296,19 @@ struct Game {
 
     void time_frames(benchmark::State& state, Run& run) {
         run.load_before = load_average();
-        for (auto _ : state) {
-            const Frame f = frame();
-            run.frames.push_back(f);
-            run.dropped += f.dropped;
-            state.SetIterationTime(f.work_ms * 1e-3);
+        {
+            const HostStallWatch watch;
+            for (auto _ : state) {
+                const Frame f = frame();
+                run.frames.push_back(f);
+                run.dropped += f.dropped;
+                state.SetIterationTime(f.work_ms * 1e-3);
+            }
+            for (size_t i = 1; i < run.frames.size(); ++i) {
+                Frame& f = run.frames[i];
+                f.host_stall_ms = watch.worst_in(run.frames[i - 1].start_s, f.start_s);
+                run.dropped_at_host_stalls += f.host_stall_ms > 0.0 ? f.dropped : 0;
+            }
         }
         run.load_after = load_average();
         std::vector<double> work;
@@ -312,6 +325,7 @@ struct Game {
         state.counters["cpu_p99_ms"] = percentile(cpu, 0.99);
         state.counters["over_budget_pct"] = 100.0 * static_cast<double>(over) / static_cast<double>(work.size());
         state.counters["dropped_steps"] = run.dropped;
+        state.counters["dropped_at_host_stalls"] = run.dropped_at_host_stalls;
         state.counters["load"] = run.load_after;
     }
 
@@ -357,10 +371,11 @@ void print_run(const char* label, const Run& run) {
         cpu.push_back(f.cpu_ms);
         over += f.work_ms > kBudgetMs ? 1 : 0;
     }
-    std::printf("%-26s %6zu %9.2f ms %6.2f ms %6.2f ms %7.1f %% %9.2f ms %6.2f ms %8u %5.2f-%.2f\n", label,
+    std::printf("%-26s %6zu %9.2f ms %6.2f ms %6.2f ms %7.1f %% %9.2f ms %6.2f ms %8u %9u %5.2f-%.2f\n", label,
                 run.frames.size(), percentile(work, 0.5), percentile(work, 0.99), percentile(work, 1.0),
                 run.frames.empty() ? 0.0 : 100.0 * static_cast<double>(over) / static_cast<double>(run.frames.size()),
-                percentile(cpu, 0.5), percentile(cpu, 0.99), run.dropped, run.load_before, run.load_after);
+                percentile(cpu, 0.5), percentile(cpu, 0.99), run.dropped, run.dropped_at_host_stalls, run.load_before,
+                run.load_after);
 }
 
 // By work, or by CPU time: on a busy machine the frames of most work are mostly frames that waited for a core,
@@ -374,15 +389,15 @@ void print_log(const char* label, const Run& run, bool by_cpu) {
     std::printf("\nframes of the most %s, %s (ms, wall/CPU of every thread; draw = chunk writes, uploads, passes, "
                 "GUI; swap = swap and the wait for the previous frame)\n",
                 by_cpu ? "CPU" : "work", label);
-    std::printf("%6s %6s %6s %11s %11s %11s %11s %6s %5s %4s %4s %7s %6s %5s %5s %4s %14s\n", "frame", "work", "CPU",
-                "tick", "dispatch", "render sys", "draw", "swap", "drop", "enem", "bull", "partic", "bolts", "nodes",
-                "expl", "new", "start s");
+    std::printf("%6s %6s %6s %11s %11s %11s %11s %6s %5s %6s %4s %4s %7s %6s %5s %5s %4s %14s\n", "frame", "work",
+                "CPU", "tick", "dispatch", "render sys", "draw", "swap", "drop", "stall", "enem", "bull", "partic",
+                "bolts", "nodes", "expl", "new", "start s");
     for (const Frame& f : slowest) {
-        std::printf("%6u %6.2f %6.2f %5.2f/%5.2f %5.2f/%5.2f %5.2f/%5.2f %5.2f/%5.2f %6.2f %5u %4zu %4zu %7u %6zu %5zu "
-                    "%5u %4u %14.6f\n",
+        std::printf("%6u %6.2f %6.2f %5.2f/%5.2f %5.2f/%5.2f %5.2f/%5.2f %5.2f/%5.2f %6.2f %5u %6.2f %4zu %4zu %7u "
+                    "%6zu %5zu %5u %4u %14.6f\n",
                     f.index, f.work_ms, f.cpu_ms, f.wall[0], f.cpu[0], f.wall[1], f.cpu[1], f.wall[2], f.cpu[2],
-                    f.wall[3], f.cpu[3], f.wall[4], f.dropped, f.enemies, f.bullets, f.particles, f.bolts, f.bolt_nodes,
-                    f.explosions, f.bolts_spawned, f.start_s);
+                    f.wall[3], f.cpu[3], f.wall[4], f.dropped, f.host_stall_ms, f.enemies, f.bullets, f.particles,
+                    f.bolts, f.bolt_nodes, f.explosions, f.bolts_spawned, f.start_s);
     }
 }
 
@@ -394,13 +409,14 @@ void write_csv(const char* path, const Run& run) {
         return;
     }
     std::fprintf(f, "frame,work,cpu,tick_wall,tick_cpu,dispatch_wall,dispatch_cpu,render_wall,render_cpu,draw_wall,"
-                    "draw_cpu,swap,dropped,enemies,bullets,particles,alive,bolts,nodes,explosions,new_bolts,start\n");
+                    "draw_cpu,swap,dropped,host_stall,enemies,bullets,particles,alive,bolts,nodes,explosions,new_bolts,"
+                    "start\n");
     for (const Frame& r : run.frames) {
-        std::fprintf(f,
-                     "%u,%.3f,%.3f,%.3f,%.3f,%.3f,%.3f,%.3f,%.3f,%.3f,%.3f,%.3f,%u,%zu,%zu,%u,%u,%zu,%zu,%u,%u,%.6f\n",
-                     r.index, r.work_ms, r.cpu_ms, r.wall[0], r.cpu[0], r.wall[1], r.cpu[1], r.wall[2], r.cpu[2],
-                     r.wall[3], r.cpu[3], r.wall[4], r.dropped, r.enemies, r.bullets, r.particles, r.alive, r.bolts,
-                     r.bolt_nodes, r.explosions, r.bolts_spawned, r.start_s);
+        std::fprintf(
+            f, "%u,%.3f,%.3f,%.3f,%.3f,%.3f,%.3f,%.3f,%.3f,%.3f,%.3f,%.3f,%u,%.3f,%zu,%zu,%u,%u,%zu,%zu,%u,%u,%.6f\n",
+            r.index, r.work_ms, r.cpu_ms, r.wall[0], r.cpu[0], r.wall[1], r.cpu[1], r.wall[2], r.cpu[2], r.wall[3],
+            r.cpu[3], r.wall[4], r.dropped, r.host_stall_ms, r.enemies, r.bullets, r.particles, r.alive, r.bolts,
+            r.bolt_nodes, r.explosions, r.bolts_spawned, r.start_s);
     }
     std::fclose(f);
 }
@@ -446,8 +462,8 @@ int main(int argc, char** argv) {
     game_bench::fixture_holder<Game>().reset();
 
     std::printf("\n%d x %d window, %s\n", g_width, g_height, g_editor ? "editor" : "game mode");
-    std::printf("%-26s %6s %12s %9s %9s %9s %12s %9s %8s %9s\n", "real window, paced", "frames", "work median", "p99",
-                "max", "> 16.7", "CPU median", "p99", "dropped", "load");
+    std::printf("%-26s %6s %12s %9s %9s %9s %12s %9s %8s %9s %9s\n", "real window, paced", "frames", "work median",
+                "p99", "max", "> 16.7", "CPU median", "p99", "dropped", "at stalls", "load");
     print_run("start scene (baseline)", g_start_scene);
     print_run("fight, holding fire", g_fight);
     if (g_csv != nullptr) {

@@ -1,0 +1,70 @@
+#pragma once
+// A thread that only sleeps, 2 ms at a time, and notes every wake-up that came late. It does no work and waits for
+// nothing of the program's, so a late wake-up is the machine holding every thread back: a virtual machine whose
+// processors the host has paused, a kernel thread on the core. A frame that came late at such a moment was late
+// for the machine's reasons, not the program's.
+
+#include <algorithm>
+#include <atomic>
+#include <ctime>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+class HostStallWatch {
+public:
+    // Wake-ups more than `late_ms` late are noted.
+    explicit HostStallWatch(double late_ms = 4.0) : m_late_s(late_ms * 1e-3), m_thread([this] { watch(); }) {}
+    HostStallWatch(const HostStallWatch&) = delete;
+    HostStallWatch& operator=(const HostStallWatch&) = delete;
+    ~HostStallWatch() {
+        m_stop.store(true);
+        m_thread.join();
+    }
+
+    // CLOCK_MONOTONIC in seconds, the clock the stalls are noted in.
+    static double now_s() {
+        timespec t{};
+        clock_gettime(CLOCK_MONOTONIC, &t);
+        return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+    }
+
+    // How late (ms) the latest wake-up was of a sleep that overlapped [from_s, to_s]; 0 when none was late.
+    double worst_in(double from_s, double to_s) const {
+        const std::lock_guard<std::mutex> guard(m_mutex);
+        double worst = 0.0;
+        for (const Stall& s : m_stalls) {
+            if (s.slept_s < to_s && s.woke_s > from_s) {
+                worst = std::max(worst, (s.woke_s - s.slept_s - kSleepS) * 1e3);
+            }
+        }
+        return worst;
+    }
+
+private:
+    static constexpr double kSleepS = 0.002;
+
+    struct Stall {
+        double slept_s;
+        double woke_s;
+    };
+
+    void watch() {
+        const timespec sleep{0, static_cast<long>(kSleepS * 1e9)};
+        while (!m_stop.load()) {
+            const double slept = now_s();
+            nanosleep(&sleep, nullptr);
+            const double woke = now_s();
+            if (woke - slept > kSleepS + m_late_s) {
+                const std::lock_guard<std::mutex> guard(m_mutex);
+                m_stalls.push_back(Stall{slept, woke});
+            }
+        }
+    }
+
+    const double m_late_s;
+    std::atomic<bool> m_stop{false};
+    mutable std::mutex m_mutex;
+    std::vector<Stall> m_stalls;
+    std::thread m_thread;
+};
