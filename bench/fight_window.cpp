@@ -12,7 +12,8 @@
 // work, each split by phase (tick, dispatch, the scene's render systems, the draws with the GUI, the swap with the
 // wait for the previous frame) in wall and CPU time, with what the world held. The frames' world follows the wall
 // clock, so two runs differ; with the machine's load beside every figure (on a busy machine a frame waits for
-// cores, and its wall time is then far above its CPU time).
+// cores, and its wall time is then far above its CPU time), and the share of the processors' time the host took
+// (on a virtual machine, a busy host).
 
 #include <benchmark/benchmark.h>
 
@@ -162,6 +163,7 @@ struct Run {
     uint32_t fixed_steps = 0;
     double load_before = 0.0;
     double load_after = 0.0;
+    double steal_pct = 0.0;
 };
 
 struct Game {
@@ -296,6 +298,7 @@ struct Game {
 
     void time_frames(benchmark::State& state, Run& run) {
         run.load_before = load_average();
+        const CpuTimes cpu_before = read_cpu_times();
         {
             const HostStallWatch watch;
             for (auto _ : state) {
@@ -311,6 +314,7 @@ struct Game {
             }
         }
         run.load_after = load_average();
+        run.steal_pct = steal_percent(cpu_before, read_cpu_times());
         std::vector<double> work;
         std::vector<double> cpu;
         size_t over = 0;
@@ -327,6 +331,7 @@ struct Game {
         state.counters["dropped_steps"] = run.dropped;
         state.counters["dropped_at_host_stalls"] = run.dropped_at_host_stalls;
         state.counters["load"] = run.load_after;
+        state.counters["steal_pct"] = run.steal_pct;
     }
 
     game_bench::AssetsDir dir;
@@ -371,11 +376,11 @@ void print_run(const char* label, const Run& run) {
         cpu.push_back(f.cpu_ms);
         over += f.work_ms > kBudgetMs ? 1 : 0;
     }
-    std::printf("%-26s %6zu %9.2f ms %6.2f ms %6.2f ms %7.1f %% %9.2f ms %6.2f ms %8u %9u %5.2f-%.2f\n", label,
+    std::printf("%-26s %6zu %9.2f ms %6.2f ms %6.2f ms %7.1f %% %9.2f ms %6.2f ms %8u %9u %5.2f-%.2f %6.1f %%\n", label,
                 run.frames.size(), percentile(work, 0.5), percentile(work, 0.99), percentile(work, 1.0),
                 run.frames.empty() ? 0.0 : 100.0 * static_cast<double>(over) / static_cast<double>(run.frames.size()),
                 percentile(cpu, 0.5), percentile(cpu, 0.99), run.dropped, run.dropped_at_host_stalls, run.load_before,
-                run.load_after);
+                run.load_after, run.steal_pct);
 }
 
 // By work, or by CPU time: on a busy machine the frames of most work are mostly frames that waited for a core,
@@ -462,8 +467,8 @@ int main(int argc, char** argv) {
     game_bench::fixture_holder<Game>().reset();
 
     std::printf("\n%d x %d window, %s\n", g_width, g_height, g_editor ? "editor" : "game mode");
-    std::printf("%-26s %6s %12s %9s %9s %9s %12s %9s %8s %9s %9s\n", "real window, paced", "frames", "work median",
-                "p99", "max", "> 16.7", "CPU median", "p99", "dropped", "at stalls", "load");
+    std::printf("%-26s %6s %12s %9s %9s %9s %12s %9s %8s %9s %9s %8s\n", "real window, paced", "frames", "work median",
+                "p99", "max", "> 16.7", "CPU median", "p99", "dropped", "at stalls", "load", "steal");
     print_run("start scene (baseline)", g_start_scene);
     print_run("fight, holding fire", g_fight);
     if (g_csv != nullptr) {

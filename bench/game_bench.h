@@ -24,6 +24,7 @@
 #include "Engine/Graphics/Backends/OpenGL/RenderContextOpenGL.h"
 #include "Engine/ThreadPool.h"
 #include "Game/Scenes/GameScene.h"
+#include "steal_time.h"
 
 namespace game_bench {
 
@@ -188,11 +189,15 @@ struct WindowlessGame {
 
 // Per-tick wall times as the benchmark's manual iteration times, reported as "median_ms" and "p99_ms", and the
 // process CPU time of each tick (every worker's included) as "cpu_median_ms" and "cpu_p99_ms": on a busy machine
-// a tick's wall time also holds the waits for a descheduled worker, its CPU time only the work.
+// a tick's wall time also holds the waits for a descheduled worker, its CPU time only the work. "steal_pct" is the
+// share of the run's processor time the host took (steal_time.h): a virtual machine's p99 climbs with it.
 class TickTimes {
 public:
     template <typename F>
     void time(benchmark::State& state, F&& work) {
+        if (m_ms.empty()) {
+            m_cpu_times = read_cpu_times();
+        }
         const double cpu = seconds_of(CLOCK_PROCESS_CPUTIME_ID);
         const auto start = std::chrono::steady_clock::now();
         work();
@@ -206,6 +211,7 @@ public:
         state.counters["p99_ms"] = percentile(m_ms, 0.99);
         state.counters["cpu_median_ms"] = percentile(m_cpu_ms, 0.5);
         state.counters["cpu_p99_ms"] = percentile(m_cpu_ms, 0.99);
+        state.counters["steal_pct"] = steal_percent(m_cpu_times, read_cpu_times());
     }
 
 private:
@@ -219,6 +225,7 @@ private:
         return sorted[i];
     }
 
+    CpuTimes m_cpu_times;
     std::vector<double> m_ms;
     std::vector<double> m_cpu_ms;
 };
