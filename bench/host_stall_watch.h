@@ -32,11 +32,12 @@ public:
     // How late (ms) the latest wake-up was of a sleep that overlapped [from_s, to_s]; 0 when none was late.
     double worst_in(double from_s, double to_s) const {
         const std::lock_guard<std::mutex> guard(m_mutex);
+        // The stalls are noted in order, and one sleep ends before the next begins.
+        auto it = std::partition_point(m_stalls.begin(), m_stalls.end(),
+                                       [from_s](const Stall& s) { return s.woke_s <= from_s; });
         double worst = 0.0;
-        for (const Stall& s : m_stalls) {
-            if (s.slept_s < to_s && s.woke_s > from_s) {
-                worst = std::max(worst, (s.woke_s - s.slept_s - kSleepS) * 1e3);
-            }
+        for (; it != m_stalls.end() && it->slept_s < to_s; ++it) {
+            worst = std::max(worst, (it->woke_s - it->slept_s - kSleepS) * 1e3);
         }
         return worst;
     }
