@@ -24,6 +24,7 @@
 #include "Engine/Graphics/Backends/OpenGL/RenderContextOpenGL.h"
 #include "Engine/ThreadPool.h"
 #include "Game/Scenes/GameScene.h"
+#include "clock_seconds.h"
 #include "steal_time.h"
 
 namespace game_bench {
@@ -45,14 +46,6 @@ T& fixture() {
         held = std::make_unique<T>();
     }
     return *held;
-}
-
-// Seconds on one of the process's clocks (CLOCK_MONOTONIC for wall time, CLOCK_PROCESS_CPUTIME_ID for the CPU of
-// every thread).
-inline double seconds_of(clockid_t clock) {
-    timespec ts{};
-    clock_gettime(clock, &ts);
-    return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
 }
 
 // Log lines (a dead bullet writes one) go nowhere while the ticks run, so the report stays readable.

@@ -11,6 +11,8 @@
 #include <thread>
 #include <vector>
 
+#include "clock_seconds.h"
+
 class HostStallWatch {
 public:
     // Wake-ups more than `late_ms` late are noted.
@@ -22,14 +24,8 @@ public:
         m_thread.join();
     }
 
-    // CLOCK_MONOTONIC in seconds, the clock the stalls are noted in.
-    static double now_s() {
-        timespec t{};
-        clock_gettime(CLOCK_MONOTONIC, &t);
-        return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
-    }
-
-    // How late (ms) the latest wake-up was of a sleep that overlapped [from_s, to_s]; 0 when none was late.
+    // The most (ms) a sleep that overlapped [from_s, to_s], in CLOCK_MONOTONIC seconds, woke late; 0 when none of
+    // them was noted late.
     double worst_in(double from_s, double to_s) const {
         const std::lock_guard<std::mutex> guard(m_mutex);
         // The stalls are noted in order, and one sleep ends before the next begins.
@@ -53,9 +49,9 @@ private:
     void watch() {
         const timespec sleep{0, static_cast<long>(kSleepS * 1e9)};
         while (!m_stop.load()) {
-            const double slept = now_s();
+            const double slept = game_bench::seconds_of(CLOCK_MONOTONIC);
             nanosleep(&sleep, nullptr);
-            const double woke = now_s();
+            const double woke = game_bench::seconds_of(CLOCK_MONOTONIC);
             if (woke - slept > kSleepS + m_late_s) {
                 const std::lock_guard<std::mutex> guard(m_mutex);
                 m_stalls.push_back(Stall{slept, woke});
