@@ -14,6 +14,7 @@
 #include "Engine/Graphics/Backends/OpenGL/GlError.h"
 #include "Engine/Graphics/Backends/OpenGL/GuiBackend.h"
 #include "Engine/Graphics/Backends/OpenGL/GuiClear.h"
+#include "Engine/Graphics/Backends/OpenGL/GuiSettings.h"
 #include "Engine/Log.h"
 
 #ifndef PELLMAR_SOURCE_ROOT
@@ -211,6 +212,7 @@ bool RenderContextOpenGL::poll_event(SDL_Event& event) {
 
 void RenderContextOpenGL::begin_frame() {
     gui_backend_new_frame();
+    gui_load_settings(ImGui::GetIO().IniFilename);
     ImGui::NewFrame();
     m_in_frame = true;
     if (window_bound()) {
