@@ -253,6 +253,94 @@ TEST_F(EditorWorkspace, ThePanelShowsLastFramesPictureWhileTheNextIsDrawn) {
     EXPECT_EQ(pictures[1], pictures[3]);
 }
 
+// The picture the "Viewport" panel shows, read back from the texture its image draws: the scene's own picture,
+// drawn the frame before. Packed 0xRRGGBB, top row first.
+std::vector<uint32_t> shown_picture(int32_t& width, int32_t& height) {
+    const ImGuiWindow* viewport = ImGui::FindWindowByName("Viewport");
+    const ImTextureID font = ImGui::GetIO().Fonts->TexID;
+    GLuint texture = 0;
+    if (viewport != nullptr) {
+        for (const ImDrawCmd& cmd : viewport->DrawList->CmdBuffer) {
+            if (cmd.UserCallback == nullptr && cmd.ElemCount > 0 && cmd.TextureId != font) {
+                texture = static_cast<GLuint>(reinterpret_cast<intptr_t>(cmd.TextureId));
+            }
+        }
+    }
+    width = 0;
+    height = 0;
+    if (texture == 0) {
+        return {};
+    }
+    glGetTextureLevelParameteriv(texture, 0, GL_TEXTURE_WIDTH, &width);
+    glGetTextureLevelParameteriv(texture, 0, GL_TEXTURE_HEIGHT, &height);
+    std::vector<uint8_t> rgb(static_cast<size_t>(width) * static_cast<size_t>(height) * 3u);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glGetTextureImage(texture, 0, GL_RGB, GL_UNSIGNED_BYTE, static_cast<GLsizei>(rgb.size()), rgb.data());
+    std::vector<uint32_t> out(static_cast<size_t>(width) * static_cast<size_t>(height));
+    for (int32_t y = 0; y < height; ++y) {
+        for (int32_t x = 0; x < width; ++x) {
+            const uint8_t* p =
+                &rgb[(static_cast<size_t>(height - 1 - y) * static_cast<size_t>(width) + static_cast<size_t>(x)) * 3u];
+            out[static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)] =
+                (uint32_t{p[0]} << 16) | (uint32_t{p[1]} << 8) | uint32_t{p[2]};
+        }
+    }
+    return out;
+}
+
+// The scene at its start, as the panel shows it: the ship at the origin inside the "hello" ring, the camera on the
+// ship, the game's panel at the left. The panel shows the picture drawn the frame before, so the frames before
+// this one have put the scene into it; a picture the scene was not drawn into holds a clear colour or two.
+// The rock and the ship's orange core are the only warm colours (more red than blue): space is blue and violet
+// smoke, and blue-white stars.
+TEST_F(EditorWorkspace, ThePanelShowsTheScenesPicture) {
+    frames(2);
+    int32_t width = 0;
+    int32_t height = 0;
+    const std::vector<uint32_t> picture = shown_picture(width, height);
+    ASSERT_FALSE(picture.empty()) << "the panel shows a picture";
+    ASSERT_EQ(width, engine->game_viewport().width);
+    ASSERT_EQ(height, engine->game_viewport().height);
+    const auto at = [&](int32_t x, int32_t y) {
+        return picture[static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)];
+    };
+    const auto warm = [](uint32_t c) { return ((c >> 16) & 0xFFu) > (c & 0xFFu); };
+
+    std::vector<uint32_t> colours = picture;
+    std::sort(colours.begin(), colours.end());
+    colours.erase(std::unique(colours.begin(), colours.end()), colours.end());
+    // The ship, the rock, the game's panel, smoke and stars each bring colours of their own.
+    EXPECT_GE(colours.size(), 16u) << "distinct colours";
+
+    const int32_t mx = width / 2;
+    const int32_t my = height / 2;
+    int32_t core = 0;
+    for (int32_t y = my - 12; y <= my + 12; ++y) {
+        for (int32_t x = mx - 12; x <= mx + 12; ++x) {
+            core += warm(at(x, y)) ? 1 : 0;
+        }
+    }
+    EXPECT_GT(core, 0) << "the ship's core in the middle";
+
+    // Along the middle row, right of the middle: the core, space inside the ring, the ring, space to the edge.
+    int32_t runs = 0;
+    int32_t right = 0; // the ring's outer edge, from the middle
+    for (int32_t d = 0; mx + d < width; ++d) {
+        if (warm(at(mx + d, my))) {
+            runs += d == 0 || !warm(at(mx + d - 1, my)) ? 1 : 0;
+            right = d;
+        }
+    }
+    EXPECT_GE(runs, 2) << "the core and the ring apart";
+    EXPECT_LT(mx + right, width - 1) << "space beyond the ring";
+    // The ring lies about the ship: its outer edge on the left as far from the middle, give or take its ragged rim.
+    int32_t left = 0;
+    for (int32_t d = 1; d <= right + 16 && mx - d >= 0; ++d) {
+        left = warm(at(mx - d, my)) ? d : left;
+    }
+    EXPECT_NEAR(left, right, 4) << "the ring about the middle";
+}
+
 // A drag on the boundary between the left column and the viewport resizes both; the split is a fraction of the
 // window, kept through a resize and written to the GUI's settings.
 TEST_F(EditorWorkspace, ADragOnATileBoundaryMovesTheSplit) {
