@@ -2,13 +2,18 @@
 // the real factory, fixed ticks of 1/60 s, damping zeroed after the first tick. Each row runs with the drawn
 // Transforms at the start (share 0), the middle (0.5) and the end (1) of the step between two fixed poses: the
 // simulation must not care where drawing puts them. The scene's own ship and "hello" lie far off at the origin.
+// Overlap is counted at the end of a tick, and right after the collision step, before the solver and the
+// integration: the end of a tick shows the bodies already pushed apart, so only the latter shows how deep the
+// step let them go.
 
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <functional>
 #include <numbers>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -17,6 +22,7 @@
 
 #include "Common/Assets/AssetPackage.h"
 #include "Engine/DestructibleSprite/Sprite.h"
+#include "Engine/Engine/System.h"
 #include "Engine/Engine/Systems/Sprite/RockEntity.h"
 #include "Engine/EntityPool.h"
 #include "Engine/Math/Transform.h"
@@ -32,11 +38,49 @@ constexpr float kDt = 1.0f / 60.0f;
 // Far from the ship and "hello" at the origin.
 const glm::vec2 kPlace{40.0f, 30.0f};
 
+int32_t overlap_cells(const RockEntity& a, const RockEntity& b);
+
+// Runs last in the Fixed group, after the scene's SpritePhysicsSystem: the world as the collision step left it.
+class AfterCollisionStep final : public SystemBase {
+public:
+    explicit AfterCollisionStep(std::function<void()> look)
+        : SystemBase("AfterCollisionStep"), m_look(std::move(look)) {}
+    void update(const SimulationTick&) override { m_look(); }
+
+private:
+    std::function<void()> m_look;
+};
+
 struct Bodies {
     static constexpr uint8_t kTag = 100;
     GameSceneFixture f;
     float share = 0.0f;
     size_t m_count = 0;
+    // When set: cells of the first two rocks inside each other right after a collision step, the most after any
+    // step, and after the first step that found them touching (-1 until one did).
+    bool watch_steps = false;
+    int32_t worst_after_step = 0;
+    int32_t first_contact_overlap = -1;
+
+    Bodies() {
+        AfterCollisionStep& look =
+            f.scene->register_system<AfterCollisionStep>(SystemGroup::Fixed, [this] { after_collision_step(); });
+        look.attach(*f.scene);
+    }
+    Bodies(const Bodies&) = delete;
+    Bodies& operator=(const Bodies&) = delete;
+
+    void after_collision_step() {
+        if (!watch_steps || m_count < 2) {
+            return;
+        }
+        const int32_t n = std::max(overlap_cells(rock(0), rock(1)), overlap_cells(rock(1), rock(0)));
+        worst_after_step = std::max(worst_after_step, n);
+        // The step's contact rows wait in the scene's list for the solver.
+        if (first_contact_overlap < 0 && !scene().constraints().empty()) {
+            first_contact_overlap = n;
+        }
+    }
 
     GameScene& scene() { return *f.scene; }
     std::vector<RockEntity>& rocks() { return scene().entity_pool().list<RockEntity>().entities(); }
@@ -128,15 +172,19 @@ std::string share_name(const ::testing::TestParamInfo<float>& info) {
 }
 
 // The first contact of two rocks closing head-on at 2 v falls at eighths of a step; the worst overlap counts.
-// Goal: no more than one column of cells (32) up to 20 units/s, three (96) up to 40, and never through.
+// Goal: no more than one column of cells (32) up to 20 units/s, three (96) up to 40, and never through. Right after
+// the collision step, at any speed, one column: the sweep's samples over the other rock's grid lie at most a cell
+// apart, so the step stops the rocks in the first column of cells they reach.
 TEST_P(CollisionGoals, HeadOnRocksStopAtTheirFirstContact) {
     for (const float v : {5.0f, 20.0f, 40.0f}) {
         const int32_t allowed = v <= 20.0f ? 32 : 96;
         int32_t worst = 0;
+        int32_t worst_after_step = 0;
         bool through = false;
         for (int k = 0; k < 8; ++k) {
             Bodies w;
             w.share = GetParam();
+            w.watch_steps = true;
             // Three steps and k eighths of a step apart, counted from the end of the first tick.
             const float gap = 2.0f * v * kDt * (4.0f + static_cast<float>(k) / 8.0f);
             w.add_chunk({-0.5f - 0.5f * gap, 0.0f}, {v, 0.0f});
@@ -147,10 +195,40 @@ TEST_P(CollisionGoals, HeadOnRocksStopAtTheirFirstContact) {
                 worst = std::max({worst, overlap_cells(w.rock(0), w.rock(1)), overlap_cells(w.rock(1), w.rock(0))});
                 through = through || !(center_of_mass(w.rock(0)).x < center_of_mass(w.rock(1)).x);
             }
+            worst_after_step = std::max(worst_after_step, w.worst_after_step);
         }
         EXPECT_LE(worst, allowed) << v << " units/s";
         EXPECT_FALSE(through) << v << " units/s";
+        EXPECT_LE(worst_after_step, 32) << v << " units/s, right after the collision step";
         RecordProperty(fmt::format("overlap_at_{}", static_cast<int>(v)), worst);
+        RecordProperty(fmt::format("overlap_after_collision_step_at_{}", static_cast<int>(v)), worst_after_step);
+    }
+}
+
+// The same meeting 50 units from the world origin with the left rock spinning at 2 rad/s: its swept bounds must
+// hold where it ends the step (turned about its own centre of mass), or the pair is not found until the rocks
+// already overlap. The spinning rock's corner meets the other's face first. Goal: at the first collision step that
+// finds them touching, at most one cell inside the other.
+TEST_P(CollisionGoals, ASpinningRockFarFromTheOriginIsFoundBeforeItOverlaps) {
+    ASSERT_NEAR(glm::length(kPlace), 50.0f, 1e-4f);
+    for (const float v : {20.0f, 40.0f}) {
+        int32_t worst = 0;
+        for (int k = 0; k < 8; ++k) {
+            Bodies w;
+            w.share = GetParam();
+            w.watch_steps = true;
+            const float gap = 2.0f * v * kDt * (4.0f + static_cast<float>(k) / 8.0f);
+            w.add_chunk({-0.5f - 0.5f * gap, 0.0f}, {v, 0.0f}, 2.0f);
+            w.add_chunk({0.5f + 0.5f * gap, 0.0f}, {-v, 0.0f});
+            w.start();
+            for (int t = 0; t < 10; ++t) {
+                w.tick();
+            }
+            ASSERT_GE(w.first_contact_overlap, 0) << "the rocks must meet; " << v << " units/s, offset " << k;
+            worst = std::max(worst, w.first_contact_overlap);
+        }
+        EXPECT_LE(worst, 1) << v << " units/s";
+        RecordProperty(fmt::format("overlap_when_found_at_{}", static_cast<int>(v)), worst);
     }
 }
 
