@@ -274,8 +274,10 @@ std::vector<uint32_t> shown_picture(int32_t& width, int32_t& height) {
     glGetTextureLevelParameteriv(texture, 0, GL_TEXTURE_WIDTH, &width);
     glGetTextureLevelParameteriv(texture, 0, GL_TEXTURE_HEIGHT, &height);
     std::vector<uint8_t> rgb(static_cast<size_t>(width) * static_cast<size_t>(height) * 3u);
+    // Rows of three bytes a pixel, packed tight; the context's default packing is put back after.
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
     glGetTextureImage(texture, 0, GL_RGB, GL_UNSIGNED_BYTE, static_cast<GLsizei>(rgb.size()), rgb.data());
+    glPixelStorei(GL_PACK_ALIGNMENT, 4);
     std::vector<uint32_t> out(static_cast<size_t>(width) * static_cast<size_t>(height));
     for (int32_t y = 0; y < height; ++y) {
         for (int32_t x = 0; x < width; ++x) {
