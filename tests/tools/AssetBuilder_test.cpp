@@ -3,11 +3,16 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <sched.h>
+#include <set>
 #include <string>
+#include <sys/mount.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include "Common/Assets/AssetLoader.h"
 #include "Support/Launcher.h"
@@ -274,6 +279,82 @@ INSTANTIATE_TEST_SUITE_P(
                       "joints": [{"instances": [0, 1], "cell_types": ["joint2", "joint3"]}]})",
                   "instance 1 (\"test/piece\") has no joint3 cells to attach to"}),
     [](const ::testing::TestParamInfo<BadSource>& info) { return std::string(info.param.name); });
+
+struct FullDisk {
+    const char* name;
+    int image_rows;     // of 200 red pixels each: 100 rows are 80,000 pixel bytes, more than the disk holds
+    bool fill_the_rest; // the old package is followed by a file that takes every free block
+};
+
+void PrintTo(const FullDisk& c, std::ostream* os) { *os << c.name; }
+
+class AssetBuilderOnAFullDisk : public AssetBuilder, public ::testing::WithParamInterface<FullDisk> {};
+
+// The package lands on a 64 KiB tmpfs that already holds an old package, mounted in a mount namespace of a child
+// process so that nothing outside the test sees it. The child leaves what it found in files beside the sources.
+// Where mounting is not permitted the test says so and skips.
+TEST_P(AssetBuilderOnAFullDisk, FailsNamingThePackageAndKeepsTheOldOneWhole) {
+    const FullDisk& c = GetParam();
+    std::string image = "legend\nr ff0000\ngrid\n";
+    for (int row = 0; row < c.image_rows; ++row)
+        image += std::string(200, 'r') + "\n";
+    write(sources / "test/icon.image", image);
+    const fs::path disk = dir.path() / "small";
+    fs::create_directory(disk);
+    const fs::path package = disk / "assets.bin";
+    std::string old(20000, '\0');
+    for (size_t i = 0; i < old.size(); ++i)
+        old[i] = static_cast<char>('A' + i % 53);
+
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+            mount("tmpfs", disk.c_str(), "tmpfs", 0, "size=64k") != 0)
+            _exit(77);
+        write(package, old);
+        if (c.fill_the_rest) {
+            FILE* filler = std::fopen((disk / "filler").c_str(), "wb");
+            const std::string block(4096, 'f');
+            while (filler && std::fwrite(block.data(), 1, block.size(), filler) == block.size() &&
+                   std::fflush(filler) == 0) {
+            }
+            if (filler)
+                std::fclose(filler);
+        }
+        const BuildRun run = run_builder(sources, package);
+        std::set<std::string> sorted;
+        for (const auto& entry : fs::directory_iterator(disk))
+            sorted.insert(entry.path().filename().string());
+        std::string names;
+        for (const std::string& name : sorted)
+            names += name + "\n";
+        write(dir.path() / "exit", std::to_string(run.exit_code));
+        write(dir.path() / "output", run.output);
+        write(dir.path() / "names", names);
+        write(dir.path() / "package", test_support::read_file(package));
+        _exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    if (WEXITSTATUS(status) == 77)
+        GTEST_SKIP() << "mounting a small file system is not permitted here";
+    ASSERT_EQ(WEXITSTATUS(status), 0);
+    const std::string output = test_support::read_file(dir.path() / "output");
+    EXPECT_EQ(test_support::read_file(dir.path() / "exit"), "1") << output;
+    EXPECT_NE(output.find(package.string() + ": cannot be written"), std::string::npos) << output;
+    EXPECT_NE(output.find("No space left on device"), std::string::npos) << output;
+    EXPECT_EQ(output.find("images"), std::string::npos) << "no success line: " << output;
+    EXPECT_TRUE(test_support::read_file(dir.path() / "package") == old) << "the old package is kept byte for byte";
+    EXPECT_EQ(test_support::read_file(dir.path() / "names"), c.fill_the_rest ? "assets.bin\nfiller\n" : "assets.bin\n")
+        << "no temporary file is left";
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, AssetBuilderOnAFullDisk,
+                         ::testing::Values(FullDisk{"SmallPackageOnAFullDisk", 1, true},
+                                           FullDisk{"PackageLargerThanTheDisk", 100, false}),
+                         [](const ::testing::TestParamInfo<FullDisk>& info) { return std::string(info.param.name); });
 
 // Every blank character separates words and makes a blank line alike: the same sprite written with form
 // feeds, vertical tabs, carriage returns or tabs builds the very package that spaces build.

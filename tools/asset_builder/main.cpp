@@ -7,10 +7,11 @@
 #include "tools/asset_builder/GameContent.h"
 #include "tools/asset_builder/Writer.h"
 
+#include "Engine/Platform/FileReplace.h"
+
 #include <cstdio>
 #include <filesystem>
 #include <fmt/format.h>
-#include <fstream>
 #include <string_view>
 
 namespace fs = std::filesystem;
@@ -37,16 +38,11 @@ int main(int argc, char** argv) {
             asset_builder::check_game_content(package, source_dir);
         std::vector<uint8_t> bytes = asset_builder::write_package(package);
 
-        // Written aside and renamed, so a failed run never leaves a half-written package.
-        fs::path temp = output;
-        temp += ".tmp";
-        {
-            std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-            out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-            if (!out)
-                throw asset_builder::BuildError(temp, "cannot be written");
-        }
-        fs::rename(temp, output);
+        // Whole or not at all: a full disk or any other failed write leaves the old package as it was.
+        const Result written =
+            replace_file(output, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+        if (written.failed)
+            throw asset_builder::BuildError(output, fmt::format("cannot be written: {}", written.message));
         fmt::print("{}: {} images, {} sprites, {} multi-sprites, {} particles, {} bytes\n", output.filename().string(),
                    package.images.size(), package.sprites.size(), package.multi_sprites.size(),
                    package.particles.size(), bytes.size());
