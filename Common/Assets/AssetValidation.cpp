@@ -7,6 +7,7 @@
 #include <fmt/format.h>
 
 #include "Common/Assets/CellFlags.h"
+#include "Common/Assets/ParticleLimits.h"
 
 namespace {
 
@@ -30,10 +31,8 @@ Result validate_image(const ImageAsset& image) {
 }
 
 Result validate_particle(const ParticleAsset& particle) {
-    const Range<int32_t>& count = particle.spawn.number_to_spawn;
-    int32_t most = count.single ? count.min_or_value : std::max(count.min_or_value, count.max);
-    if (most > kMaxParticlesPerEmission) {
-        return Result::fail(fmt::format("number_to_spawn {} is above {}", most, kMaxParticlesPerEmission));
+    if (std::optional<ParticleLimitBreach> breach = find_particle_limit_breach(particle.spawn)) {
+        return Result::fail(std::move(breach->message));
     }
     return Result::ok();
 }

@@ -114,14 +114,31 @@ TEST_F(ParticleDesigner, OnlyOnClickSpawnsUnderTheCursorWhileTheButtonIsHeld) {
     EXPECT_EQ(spawned.events[1].position, glm::vec2(-3.0f, 4.0f)) << "the emission follows the cursor";
 }
 
-TEST_F(ParticleDesigner, AHugeCountIsClampedToTheParticleCapacity) {
+// The count is held every frame to what the asset builder accepts: 1 to 10000, a random range's max not below its
+// min; the unused max of a single count only within 10000 either side of 0.
+TEST_F(ParticleDesigner, TheCountIsClampedToWhatTheBuilderAccepts) {
     constexpr int32_t kHuge = std::numeric_limits<int32_t>::max();
-    designer->settings().number_to_spawn = {false, kHuge, -kHuge};
-    frame();
-    ASSERT_EQ(spawned.events.size(), 1u);
-    const Range<int32_t>& n = spawned.events[0].settings.number_to_spawn;
-    EXPECT_EQ(n.min_or_value, static_cast<int32_t>(kParticleCapacity));
-    EXPECT_EQ(n.max, -static_cast<int32_t>(kParticleCapacity));
+    struct Case {
+        Range<int32_t> set;
+        Range<int32_t> held;
+    };
+    const Case cases[] = {
+        {{false, kHuge, -kHuge}, {false, 10000, 10000}},
+        {{false, -5, 3}, {false, 1, 3}},
+        {{false, 7, 2}, {false, 7, 7}},
+        {{true, 0, -kHuge}, {true, 1, -10000}},
+        {{true, 40, 0}, {true, 40, 0}},
+    };
+    for (const Case& c : cases) {
+        designer->settings().number_to_spawn = c.set;
+        spawned.events.clear();
+        frame();
+        ASSERT_EQ(spawned.events.size(), 1u);
+        const Range<int32_t>& n = spawned.events[0].settings.number_to_spawn;
+        EXPECT_EQ(n.single, c.held.single);
+        EXPECT_EQ(n.min_or_value, c.held.min_or_value) << c.set.min_or_value << " " << c.set.max;
+        EXPECT_EQ(n.max, c.held.max) << c.set.min_or_value << " " << c.set.max;
+    }
 }
 
 TEST_F(ParticleDesigner, TheDefaultsDrawNothingAndPreviewsLeaveTheGlobalGeneratorAlone) {

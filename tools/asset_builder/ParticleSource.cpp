@@ -3,9 +3,12 @@
 #include "tools/asset_builder/BuildError.h"
 #include "tools/asset_builder/Json.h"
 
+#include "Common/Assets/ParticleLimits.h"
+
 #include <cmath>
 #include <fmt/format.h>
-#include <functional>
+#include <map>
+#include <optional>
 
 namespace asset_builder {
 
@@ -21,8 +24,10 @@ struct Reader {
     float number(const JsonValue& v, std::string_view key) const {
         if (!v.is_number())
             fail(v, fmt::format("\"{}\": expected a number, found {}", key, json_kind_name(v.kind)));
-        if (!std::isfinite(v.number))
-            fail(v, fmt::format("\"{}\": the value is not finite", key));
+        // The package stores a 32-bit float: from this magnitude on the value rounds to infinity there.
+        constexpr double kRoundsToInfinity = 0x1.ffffffp+127;
+        if (!(std::fabs(v.number) < kRoundsToInfinity))
+            fail(v, fmt::format("\"{}\": the value {} is not finite as a 32-bit float", key, v.number));
         return static_cast<float>(v.number);
     }
 
@@ -80,25 +85,6 @@ struct Reader {
     }
 };
 
-// Every value a range can produce must pass `ok`.
-template <typename T>
-void check(const Range<T>& r, const std::filesystem::path& file, const char* key, const char* rule,
-           const std::function<bool(float)>& ok) {
-    auto each = [&](const T& v) {
-        if constexpr (std::is_same_v<T, int32_t>) {
-            return ok(static_cast<float>(v));
-        } else if constexpr (std::is_same_v<T, float>) {
-            return ok(v);
-        } else if constexpr (std::is_same_v<T, glm::vec2>) {
-            return ok(v.x) && ok(v.y);
-        } else {
-            return ok(v.x) && ok(v.y) && ok(v.z) && ok(v.w);
-        }
-    };
-    if (!each(r.min_or_value) || (!r.single && !each(r.max)))
-        throw BuildError(file, fmt::format("\"{}\" is out of range: {}", key, rule));
-}
-
 } // namespace
 
 ParticleSpawnSettings parse_particle(std::string_view text, const std::filesystem::path& file) {
@@ -108,9 +94,11 @@ ParticleSpawnSettings parse_particle(std::string_view text, const std::filesyste
         r.fail(root, "a particle source is one JSON object");
 
     ParticleSpawnSettings s;
+    std::map<std::string_view, int> lines;
     for (const auto& [key, value] : root.object) {
         if (!key.empty() && key[0] == '_')
             continue;
+        lines[key] = value.line;
         if (key == "position")
             r.range(value, key, s.position);
         else if (key == "z")
@@ -151,22 +139,11 @@ ParticleSpawnSettings parse_particle(std::string_view text, const std::filesyste
             r.fail(value, fmt::format("unknown range \"{}\"", key));
     }
 
-    auto positive = [](float v) { return v > 0.0f; };
-    auto non_negative = [](float v) { return v >= 0.0f; };
-    auto unit = [](float v) { return v >= 0.0f && v <= 1.0f; };
-    check(s.life, file, "life", "must be above 0 seconds", positive);
-    check(s.damping, file, "damping", "must be 0 or more", non_negative);
-    check(s.angular_damping, file, "angular_damping", "must be 0 or more", non_negative);
-    check(s.factor_scale, file, "factor_scale", "must be above 0", positive);
-    check(s.factor_color, file, "factor_color", "must be above 0", positive);
-    check(s.initial_scale, file, "initial_scale", "must be 0 or more", non_negative);
-    check(s.final_scale, file, "final_scale", "must be 0 or more", non_negative);
-    check(s.initial_color, file, "initial_color", "every channel must be within 0 to 1", unit);
-    check(s.final_color, file, "final_color", "every channel must be within 0 to 1", unit);
-    check(s.number_to_spawn, file, "number_to_spawn", fmt::format("must be 1 to {}", kMaxParticlesPerEmit).c_str(),
-          [](float v) { return v >= 1.0f && v <= kMaxParticlesPerEmit; });
-    if (!s.number_to_spawn.single && s.number_to_spawn.max < s.number_to_spawn.min_or_value)
-        throw BuildError(file, "\"number_to_spawn\": \"max\" is below \"min_or_value\"");
+    // The loader and the particle designer hold definitions to the same limits.
+    if (std::optional<ParticleLimitBreach> breach = find_particle_limit_breach(s)) {
+        const auto line = lines.find(breach->key);
+        throw BuildError(file, line == lines.end() ? 0 : line->second, breach->message);
+    }
     return s;
 }
 

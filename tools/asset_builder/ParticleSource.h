@@ -3,7 +3,8 @@
 // exports, so an exported line can be pasted in as it is:
 //   {"life": {"single": 0, "min_or_value": 0.2, "max": 0.5}, "number_to_spawn": 3, ...}
 // A plain value stands for a single range; ranges left out keep the designer's defaults;
-// members whose name starts with '_' are notes and are skipped.
+// members whose name starts with '_' are notes and are skipped. Values must be finite as the 32-bit floats the
+// package stores and within the limits of Common/Assets/ParticleLimits.h.
 
 #include "tools/asset_builder/AssetModel.h"
 
@@ -11,8 +12,6 @@
 #include <string_view>
 
 namespace asset_builder {
-
-constexpr int kMaxParticlesPerEmit = 10000;
 
 ParticleSpawnSettings parse_particle(std::string_view text, const std::filesystem::path& file);
 

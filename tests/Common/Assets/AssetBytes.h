@@ -213,7 +213,9 @@ struct TestParticle {
     std::string name;
     uint8_t id = 0;
     uint64_t single = 1;
-    float base = 0.0f; // every float value is base + its position among the floats
+    // Every float value is base + its position among the floats; colour channels that over 100, so that with
+    // base 0 every value is within what the loader accepts.
+    float base = 0.0f;
     int64_t count = 3;
 };
 
@@ -231,7 +233,7 @@ inline void write(ByteWriter& w, const TestParticle& p) {
         }
         for (int half = 0; half < 2; ++half) {
             for (int k = 0; k < kind; ++k) {
-                w.f32(next);
+                w.f32(kind == 4 ? next / 100.0f : next);
                 next += 1.0f;
             }
         }

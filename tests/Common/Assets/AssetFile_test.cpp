@@ -92,7 +92,8 @@ TEST(AssetFile, SampleFileReadsEveryField) {
     EXPECT_EQ(spawn.position.min_or_value, glm::vec2(0.0f, 1.0f));
     EXPECT_EQ(spawn.position.max, glm::vec2(2.0f, 3.0f));
     EXPECT_EQ(spawn.z.min_or_value, 4.0f);
-    EXPECT_EQ(spawn.initial_color.min_or_value, glm::vec4(40.0f, 41.0f, 42.0f, 43.0f));
+    EXPECT_EQ(spawn.initial_color.min_or_value, glm::vec4(0.40f, 0.41f, 0.42f, 0.43f)); // hundredths
+    EXPECT_EQ(spawn.final_color.max, glm::vec4(0.52f, 0.53f, 0.54f, 0.55f));
     EXPECT_EQ(spawn.factor_color.max, 57.0f);
     EXPECT_EQ(spawn.number_to_spawn.min_or_value, 3);
     EXPECT_EQ(spawn.number_to_spawn.max, 8);

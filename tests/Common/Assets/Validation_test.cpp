@@ -91,14 +91,17 @@ const BadValue kBadValues[] = {
     {"joint attachment", [](TestFile& f) { f.multi_sprites[0].joints[0].a1 = 1; },
      "multi-sprite \"snake\" (multi-sprite 0 of 1): joint 0 uses attachment point 1 of 1 on instance 1"},
     // The test writer stores max = count + 5; a single range ignores its max.
-    {"single particle count ignores its max", [](TestFile& f) { f.particles[0].count = 129792 - 4; }, nullptr},
-    {"particle range above the ring",
+    {"single particle count ignores its max", [](TestFile& f) { f.particles[0].count = 10000 - 4; }, nullptr},
+    {"particle count range above the limit",
      [](TestFile& f) {
-         f.particles[0].count = 129792 - 4;
+         f.particles[0].count = 10000 - 4;
          f.particles[0].single = 0;
      },
-     "particle \"game/particles/explosion_spark\" (particle 0 of 1): number_to_spawn 129793 is above 129792"},
-    {"negative particle count", [](TestFile& f) { f.particles[0].count = -50; }, nullptr},
+     "particle \"game/particles/explosion_spark\" (particle 0 of 1): \"number_to_spawn\" is out of range: must be 1 "
+     "to 10000 (max is 10001)"},
+    {"negative particle count", [](TestFile& f) { f.particles[0].count = -50; },
+     "particle \"game/particles/explosion_spark\" (particle 0 of 1): \"number_to_spawn\" is out of range: must be 1 "
+     "to 10000 (min_or_value is -50)"},
 };
 
 class BadValues : public testing::TestWithParam<BadValue> {};
