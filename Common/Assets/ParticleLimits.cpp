@@ -14,8 +14,9 @@
 namespace {
 
 constexpr float kHuge = std::numeric_limits<float>::max();
-// "Above 0" starts at the smallest normal float: a subnormal life or exponent is 0 wherever it is flushed to zero.
-constexpr float kLeastPositive = std::numeric_limits<float>::min();
+// "Above 0" is any positive float. A bound must come back as itself from the six digits the designer exports:
+// the smallest normal float would come back as a smaller one, and be refused.
+constexpr float kLeastPositive = std::numeric_limits<float>::denorm_min();
 
 constexpr ParticleValueLimit kFinite{-kHuge, kHuge, ""};
 constexpr ParticleValueLimit kNotNegative{0.0f, kHuge, "must be 0 or more"};

@@ -1,10 +1,17 @@
 #include "Editor/ParticleDesignerSystem.h"
 
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <limits>
 #include <string>
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 
+#include "Common/Assets/AssetLoader.h"
 #include "Common/Assets/JsonWrite.h"
 #include "Engine/Graphics/ParticleBatch.h"
 #include "Engine/Graphics/ParticleEvents.h"
@@ -13,6 +20,7 @@
 #include "Engine/Random.h"
 #include "Game/Input/EditorInputScheme.h"
 #include "GuiHarness.h"
+#include "Support/Launcher.h"
 #include "Support/SceneHarness.h"
 
 namespace {
@@ -210,5 +218,122 @@ TEST_F(ParticleDesigner, TickingSingleKeepsTheRangesMax) {
     EXPECT_EQ(s.life.max, 2.5f);
     EXPECT_EQ(s.number_to_spawn.max, 9);
 }
+
+// A value typed into a field of a row, as a user does after a double click: the field turns into a text box, the
+// characters arrive one frame each. Every frame logs its texts, which keeps every row open.
+struct Typed {
+    const char* row;
+    const char* text;
+    std::string_view key; // the range; the field is its min_or_value
+    size_t component;     // 0 for a scalar; the axis of a vector
+    float held;           // the value the field holds after it
+};
+
+void PrintTo(const Typed& t, std::ostream* os) { *os << t.row << "[" << t.component << "] " << t.text; }
+
+float* typed_field(ParticleSpawnSettings& s, std::string_view key, size_t component) {
+    if (key == "life")
+        return &s.life.min_or_value;
+    if (key == "damping")
+        return &s.damping.min_or_value;
+    if (key == "factor_scale")
+        return &s.factor_scale.min_or_value;
+    if (key == "velocity")
+        return &s.velocity.min_or_value[static_cast<glm::length_t>(component)];
+    return &s.initial_color.min_or_value[static_cast<glm::length_t>(component)];
+}
+
+std::string run_builder_on(const std::filesystem::path& sources, const std::filesystem::path& out, int* exit_code) {
+    const std::string cmd = std::string("'") + PELLMAR_BUILD_DIR + "/pellmar_asset_builder' '" + sources.string() +
+                            "' '" + out.string() + "' 2>&1";
+    std::string output;
+    FILE* pipe = popen(cmd.c_str(), "r");
+    if (pipe == nullptr) {
+        *exit_code = -1;
+        return output;
+    }
+    char buffer[512];
+    while (fgets(buffer, sizeof buffer, pipe)) {
+        output += buffer;
+    }
+    const int status = pclose(pipe);
+    *exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return output;
+}
+
+class ParticleDesignerTyping : public ParticleDesigner, public ::testing::WithParamInterface<Typed> {
+protected:
+    void logged_frame() {
+        gui.frame_texts([&] { designer->update(test_support::make_tick(1, 1.0f / 60.0f, false)); });
+        harness.engine.event_bus().dispatch();
+    }
+};
+
+// The designer holds what is typed to what the asset builder accepts, so the exported line of the loaded spark
+// with that edit builds, and the package holds the edited value.
+TEST_P(ParticleDesignerTyping, HoldsTheFieldToWhatTheBuilderAcceptsAndTheExportBuilds) {
+    const Typed& t = GetParam();
+    const auto& particles = harness.scene->assets().particles.m_assets;
+    const auto spark = std::find_if(particles.begin(), particles.end(),
+                                    [](const ParticleAsset& p) { return p.metadata.name == "engine/particles/spark"; });
+    ASSERT_NE(spark, particles.end());
+    ParticleDesignerSystem::chosen_particle() = static_cast<int32_t>(spark - particles.begin());
+    frame();
+    press("Load");
+    logged_frame();
+    ASSERT_EQ(to_json(designer->settings()), to_json(spark->spawn));
+
+    float* field = typed_field(designer->settings(), t.key, t.component);
+    // The field's id: the row's scope, the field's address, then the drag's own label.
+    const ImGuiID field_scope = ImHashData(&field, sizeof(field), spawn_row_node(t.row));
+    ImGuiContext& g = *ImGui::GetCurrentContext();
+    g.NavNextActivateId = ImHashStr("##value", 0, field_scope);
+    g.NavNextActivateFlags = ImGuiActivateFlags_PreferInput;
+    logged_frame();
+    ASSERT_EQ(g.TempInputId, g.ActiveId) << "the field is a text box";
+    ASSERT_NE(g.ActiveId, 0u);
+    for (const char* c = t.text; *c != '\0'; ++c) {
+        ImGui::GetIO().AddInputCharacter(static_cast<unsigned int>(*c));
+        logged_frame();
+    }
+    EXPECT_EQ(*field, t.held);
+
+    // Export ends the typing, as a click elsewhere does.
+    press("Export");
+    test_support::StdoutCapture capture;
+    logged_frame();
+    const std::string line = capture.finish();
+    EXPECT_EQ(*field, t.held);
+    EXPECT_EQ(line.find("inf"), std::string::npos) << line;
+    EXPECT_EQ(line.find("nan"), std::string::npos) << line;
+
+    test_support::TempDir build;
+    const std::filesystem::path source = build.path() / "src/test/typed.particle.json";
+    std::filesystem::create_directories(source.parent_path());
+    std::ofstream(source, std::ios::binary) << line;
+    int exit_code = -1;
+    const std::string output = run_builder_on(build.path() / "src", build.path() / "assets.bin", &exit_code);
+    ASSERT_EQ(exit_code, 0) << output << "\n" << line;
+    testing::internal::CaptureStdout();
+    const AssetLoadResult rebuilt = load_assets((build.path() / "assets.bin").string());
+    testing::internal::GetCapturedStdout();
+    ASSERT_FALSE(rebuilt.failed) << rebuilt.message;
+    ParticleSpawnSettings built = rebuilt.package.get_by_name<ParticleAsset>("test/typed").spawn;
+    // The export prints six significant digits, so the value comes back as its six-digit form.
+    EXPECT_EQ(*typed_field(built, t.key, t.component), std::strtof(fmt::format("{:.6g}", t.held).c_str(), nullptr));
+}
+
+constexpr float kLargest = std::numeric_limits<float>::max();
+constexpr float kLeastPositive = std::numeric_limits<float>::denorm_min();
+
+INSTANTIATE_TEST_SUITE_P(Table, ParticleDesignerTyping,
+                         ::testing::Values(Typed{"Life", "2.5", "life", 0, 2.5f},
+                                           Typed{"Life", "1e39", "life", 0, kLargest},
+                                           Typed{"Life", "-1", "life", 0, kLeastPositive},
+                                           Typed{"Damping", "-5", "damping", 0, 0.0f},
+                                           Typed{"Factor Scale", "-1e39", "factor_scale", 0, kLeastPositive},
+                                           Typed{"Velocity", "-1e39", "velocity", 1, -kLargest},
+                                           Typed{"Init Color", "3.5e38", "initial_color", 2, 1.0f}),
+                         [](const ::testing::TestParamInfo<Typed>& info) { return std::to_string(info.index); });
 
 } // namespace

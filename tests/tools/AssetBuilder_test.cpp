@@ -3,15 +3,18 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <sched.h>
 #include <set>
 #include <string>
 #include <sys/mount.h>
 #include <sys/wait.h>
+#include <tuple>
 #include <unistd.h>
 
 #include "Common/Assets/AssetLoader.h"
@@ -270,6 +273,13 @@ INSTANTIATE_TEST_SUITE_P(
                   "\"life\" is out of range"},
         BadSource{"ParticleColourAboveOne", "a.particle.json", R"({"life": 1, "initial_color": [1, 0.5, 2, 1]})",
                   "\"initial_color\" is out of range"},
+        // A range breach names the line of its key.
+        BadSource{"ParticleDampingBelowZeroOnItsLine", "a.particle.json",
+                  "{\"life\": 1,\n \"damping\": {\"single\": 0, \"min_or_value\": 0,\n \"max\": -0.5}}",
+                  "a.particle.json:2: \"damping\" is out of range: must be 0 or more (max is -0.5)"},
+        BadSource{"ParticleCountAboveTheLimit", "a.particle.json", "{\"life\": 1,\n\n \"number_to_spawn\": 10001}",
+                  "a.particle.json:3: \"number_to_spawn\" is out of range: must be 1 to 10000 (min_or_value is "
+                  "10001)"},
         BadSource{"MissingSprite", "a.multisprite.json",
                   R"({"instances": [{"sprite": "test/missing", "position": [0, 0]}]})",
                   "sprite \"test/missing\" is not among the sources"},
@@ -279,6 +289,71 @@ INSTANTIATE_TEST_SUITE_P(
                       "joints": [{"instances": [0, 1], "cell_types": ["joint2", "joint3"]}]})",
                   "instance 1 (\"test/piece\") has no joint3 cells to attach to"}),
     [](const ::testing::TestParamInfo<BadSource>& info) { return std::string(info.param.name); });
+
+// A value past the largest float is finite as the JSON's double but infinite as the float the package stores.
+struct FloatKind {
+    const char* name;
+    const char* source; // "@" stands for the value
+    int line;
+    const char* key;
+};
+struct Overflow {
+    const char* text;
+    const char* shown; // as the message prints it
+};
+
+void PrintTo(const FloatKind& kind, std::ostream* os) { *os << kind.name; }
+void PrintTo(const Overflow& value, std::ostream* os) { *os << value.text; }
+
+class AssetBuilderRefusesAFloatOverflow : public AssetBuilder,
+                                          public ::testing::WithParamInterface<std::tuple<FloatKind, Overflow>> {};
+
+TEST_P(AssetBuilderRefusesAFloatOverflow, NamingFileLineAndField) {
+    const auto& [kind, value] = GetParam();
+    std::string text = kind.source;
+    text.replace(text.find('@'), 1, value.text);
+    write(sources / "test/hot.particle.json", text);
+    write(out, "old");
+    const BuildRun run = run_builder(sources, out);
+    EXPECT_EQ(run.exit_code, 1);
+    const std::string expected = (sources / "test/hot.particle.json").string() + ":" + std::to_string(kind.line) +
+                                 ": \"" + kind.key + "\": the value " + value.shown +
+                                 " is not finite as a 32-bit float";
+    EXPECT_NE(run.output.find(expected), std::string::npos) << run.output;
+    EXPECT_EQ(test_support::read_file(out), "old");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, AssetBuilderRefusesAFloatOverflow,
+    ::testing::Combine(
+        ::testing::Values(FloatKind{"Scalar", "{\"z\": 0,\n \"life\": @}", 2, "life"},
+                          FloatKind{"ScalarMax", "{\"life\": {\"single\": 0,\n \"min_or_value\": 1,\n \"max\": @}}", 3,
+                                    "life"},
+                          FloatKind{"Vec2",
+                                    "{\"life\": 1,\n \"velocity\": {\"single\": 0, \"min_or_value\": [0, 0],\n"
+                                    " \"max\": [1,\n @]}}",
+                                    4, "velocity"},
+                          FloatKind{"Vec4", "{\"life\": 1,\n\n \"initial_color\": [0, 0, @, 1]}", 3, "initial_color"}),
+        ::testing::Values(Overflow{"1e39", "1e+39"}, Overflow{"-1e39", "-1e+39"}, Overflow{"3.5e38", "3.5e+38"})),
+    [](const ::testing::TestParamInfo<std::tuple<FloatKind, Overflow>>& info) {
+        std::string name = std::string(std::get<0>(info.param).name) + "_" + std::get<1>(info.param).text;
+        for (char& ch : name)
+            if (!std::isalnum(static_cast<unsigned char>(ch)))
+                ch = '_';
+        return name;
+    });
+
+// The largest floats still build, each to the float the loader reads back.
+TEST_F(AssetBuilder, BuildsTheLargestFiniteFloats) {
+    write(sources / "test/far.particle.json",
+          R"({"life": 3.4028234e38, "velocity": [3.4e38, -3.4028235e38], "position": [1e-45, -3e38]})");
+    const AssetLoadResult loaded = build_and_load();
+    ASSERT_FALSE(loaded.failed) << loaded.message;
+    const ParticleSpawnSettings& far = loaded.package.get_by_name<ParticleAsset>("test/far").spawn;
+    EXPECT_EQ(far.life.min_or_value, std::numeric_limits<float>::max());
+    EXPECT_EQ(far.velocity.min_or_value, glm::vec2(3.4e38f, -std::numeric_limits<float>::max()));
+    EXPECT_EQ(far.position.min_or_value, glm::vec2(std::numeric_limits<float>::denorm_min(), -3e38f));
+}
 
 struct FullDisk {
     const char* name;
