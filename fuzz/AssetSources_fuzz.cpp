@@ -6,13 +6,16 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <vector>
 
+#include "Common/Assets/AssetFields.h"
 #include "Common/Assets/AssetLoader.h"
 #include "FuzzCheck.h"
 #include "tools/asset_builder/BuildError.h"
@@ -112,6 +115,18 @@ bool same_names(const std::vector<Built>& built, const AssetList<Loaded>& loaded
     return true;
 }
 
+template <typename T>
+bool same_range(const Range<T>& a, const Range<T>& b) {
+    return a.single == b.single && std::memcmp(&a.min_or_value, &b.min_or_value, sizeof(T)) == 0 &&
+           std::memcmp(&a.max, &b.max, sizeof(T)) == 0;
+}
+
+// Compared by their bytes, so that a float the package cannot store (an infinity, a rounded value) shows.
+bool same_spawn(const ParticleSpawnSettings& a, const ParticleSpawnSettings& b) {
+    return std::apply([&](const auto&... field) { return (same_range(a.*field.member, b.*field.member) && ...); },
+                      FieldTable<ParticleSpawnSettings>::fields);
+}
+
 // The loaded package holds the written assets under their names, each of the shape the builder gave it.
 void check_same_assets(const ab::Package& built, const AssetPackage& loaded) {
     fuzz_check(same_names(built.images, loaded.images) && same_names(built.sprites, loaded.sprites) &&
@@ -130,6 +145,10 @@ void check_same_assets(const ab::Package& built, const AssetPackage& loaded) {
         fuzz_check(sprite.chunks.size() == source.chunks.size() && sprite.cores.size() == source.cores.size() &&
                        sprite.activePixelCount == source.activePixelCount && sprite.cellCount == source.cellCount,
                    "a loaded sprite has the built chunks, cores and cells");
+    }
+    for (size_t i = 0; i < built.particles.size(); ++i) {
+        fuzz_check(same_spawn(loaded.particles.m_assets[i].spawn, built.particles[i].spawn),
+                   "a loaded particle holds the built values bit for bit");
     }
     for (size_t i = 0; i < built.multi_sprites.size(); ++i) {
         const MultiSprite& multi = loaded.multi_sprites.m_assets[i].data;
