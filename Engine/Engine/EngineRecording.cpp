@@ -68,10 +68,11 @@ void Engine::finish_recording() {
     std::ostringstream bytes(std::ios::binary);
     write_recording(m_records, bytes);
     // Written beside the old file and moved over it only when whole: a full disk keeps the previous one.
-    const Result written = replace_file(kRecordingFile, bytes.view());
+    const ReplaceResult written = replace_file(kRecordingFile, bytes.view());
     if (written.failed) {
+        // Named is the file that failed: the temporary one, or recording.bin when it could not be replaced.
         report_failure(m_recording_notice, fmt::format("Cannot write {}: {}; the previous recording is kept",
-                                                       kRecordingFile, written.message));
+                                                       written.failed_file.string(), written.message));
     }
 }
 

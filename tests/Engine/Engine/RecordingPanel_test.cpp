@@ -265,9 +265,13 @@ TEST_F(RecordingPanel, AFinishWhoseWriteFailsKeepsThePreviousRecordingByteForByt
     }
     EXPECT_EQ(engine.recording_state(), Engine::kRecordingIdle);
     EXPECT_EQ(read_file(kRecordingFile), previous);
-    EXPECT_FALSE(std::filesystem::exists(std::string(kRecordingFile) + ".partial"));
-    const std::string line = "Cannot write recording.bin: File too large; the previous recording is kept";
-    EXPECT_EQ(reported, std::vector<std::string>{line}) << "the terminal gets it";
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator("."), std::filesystem::directory_iterator()), 2)
+        << "assets.bin and recording.bin, no temporary file";
+    // The temporary file is the one that failed, and the line names it.
+    ASSERT_EQ(reported.size(), 1u) << "the terminal gets it";
+    const std::string line = reported[0];
+    EXPECT_TRUE(line.starts_with("Cannot write recording.bin.partial-")) << line;
+    EXPECT_TRUE(line.ends_with(": File too large; the previous recording is kept")) << line;
     const std::string texts = panel_texts();
     EXPECT_NE(texts.find(line), std::string::npos) << texts;
 

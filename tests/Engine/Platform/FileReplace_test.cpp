@@ -1,19 +1,25 @@
-// Replacing a file whole: a write that fails for real (the file-size limit, a full file system, a partial file
-// that cannot be made) leaves the old file byte for byte as it was and no partial file behind.
+// Replacing a file whole: a write that fails for real (the file-size limit, a full file system, a temporary file
+// that cannot be made, a file that cannot be replaced) leaves the old file byte for byte as it was, no temporary
+// file behind, and names the file that failed. Whatever is left beside the file (a named pipe, a link, a
+// directory at the old temporary name) neither blocks nor redirects the write, and two writers of one file never
+// mix or lose their writes.
 
 #include "Engine/Platform/FileReplace.h"
 
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 #include <sched.h>
 #include <sys/mount.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include "Support/FileSizeLimit.h"
+#include "Support/GuardedChild.h"
 #include "Support/Launcher.h"
 
 using namespace test_support;
@@ -32,70 +38,199 @@ std::string pattern(size_t size, char seed) {
 
 void write_plain(const fs::path& path, const std::string& bytes) { ASSERT_FALSE(replace_file(path, bytes).failed); }
 
-TEST(FileReplace, ReplacesTheWholeFileAndLeavesNoPartialFile) {
+// Temporary files of `file` still in its directory.
+std::vector<fs::path> leftovers(const fs::path& file) {
+    std::vector<fs::path> found;
+    for (const fs::directory_entry& entry : fs::directory_iterator(file.parent_path())) {
+        if (is_partial_file_of(file, entry.path())) {
+            found.push_back(entry.path());
+        }
+    }
+    return found;
+}
+
+bool is_regular(const fs::path& path) { return fs::is_regular_file(fs::symlink_status(path)); }
+
+// The outcome of a replacement made in a guarded child, as text: "ok", or "failed <file>: <reason>".
+std::string replace_guarded(const fs::path& file, const std::string& bytes) {
+    const GuardedOutcome outcome = run_guarded([&] {
+        const ReplaceResult result = replace_file(file, bytes);
+        return result.failed ? "failed " + result.failed_file.string() + ": " + result.message : std::string("ok");
+    });
+    return outcome.finished ? outcome.report : std::string("still waiting after 20 s");
+}
+
+TEST(FileReplace, ReplacesTheWholeFileAndLeavesNoTemporaryFile) {
     TempDir dir;
     const fs::path file = dir.path() / "recording.bin";
     write_plain(file, pattern(5000, 'a'));
     const std::string next = pattern(70000, 'k');
-    const Result result = replace_file(file, next);
+    const ReplaceResult result = replace_file(file, next);
     ASSERT_FALSE(result.failed) << result.message;
-    EXPECT_EQ(read_file(file), next);
-    EXPECT_FALSE(fs::exists(partial_file_of(file)));
+    EXPECT_TRUE(read_file(file) == next) << "the new bytes, whole";
+    EXPECT_TRUE(leftovers(file).empty());
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 1);
     // Empty is a whole file too.
     ASSERT_FALSE(replace_file(file, "").failed);
     EXPECT_EQ(fs::file_size(file), 0u);
 }
 
+// Something of another kind left at the name the temporary file had before (a crash, another program): the
+// write goes around it, and it stays as it was.
+struct Leftover {
+    const char* name;
+    std::function<void(const fs::path& at, const fs::path& other)> make;
+    std::function<bool(const fs::path& at, const fs::path& other)> untouched;
+};
+
+void PrintTo(const Leftover& leftover, std::ostream* os) { *os << leftover.name; }
+
+class LeftoverBesideTheFile : public ::testing::TestWithParam<Leftover> {};
+
+TEST_P(LeftoverBesideTheFile, NeitherBlocksNorRedirectsTheWrite) {
+    TempDir dir;
+    const fs::path file = dir.path() / "recording.bin";
+    const fs::path other = dir.path() / "other.bin";
+    const fs::path at = dir.path() / "recording.bin.partial";
+    write_plain(file, pattern(3000, 'A'));
+    write_plain(other, "someone else's file");
+    GetParam().make(at, other);
+    const std::string next = pattern(90000, 'q');
+    EXPECT_EQ(replace_guarded(file, next), "ok");
+    EXPECT_TRUE(is_regular(file));
+    EXPECT_TRUE(read_file(file) == next) << "the new bytes, whole";
+    EXPECT_TRUE(GetParam().untouched(at, other));
+    EXPECT_EQ(read_file(other), "someone else's file");
+    EXPECT_TRUE(leftovers(file).empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, LeftoverBesideTheFile,
+    ::testing::Values(Leftover{"named_pipe", [](const fs::path& at, const fs::path&) { mkfifo(at.c_str(), 0644); },
+                               [](const fs::path& at, const fs::path&) { return fs::is_fifo(at); }},
+                      Leftover{"symlink_to_another_file",
+                               [](const fs::path& at, const fs::path& other) { fs::create_symlink(other, at); },
+                               [](const fs::path& at, const fs::path& other) {
+                                   return fs::is_symlink(at) && fs::read_symlink(at) == other;
+                               }},
+                      Leftover{"directory", [](const fs::path& at, const fs::path&) { fs::create_directory(at); },
+                               [](const fs::path& at, const fs::path&) { return fs::is_directory(at); }}),
+    [](const ::testing::TestParamInfo<Leftover>& info) { return std::string(info.param.name); });
+
+// A link at the file itself is replaced by the new file; what it pointed to keeps its bytes.
+TEST(FileReplace, ALinkAtTheFileIsReplacedAndItsTargetKept) {
+    TempDir dir;
+    const fs::path file = dir.path() / "recording.bin";
+    const fs::path other = dir.path() / "elsewhere.bin";
+    write_plain(other, "the link's target");
+    fs::create_symlink(other, file);
+    const std::string next = pattern(4000, 'x');
+    EXPECT_EQ(replace_guarded(file, next), "ok");
+    EXPECT_TRUE(is_regular(file));
+    EXPECT_TRUE(read_file(file) == next) << "the new bytes, whole";
+    EXPECT_EQ(read_file(other), "the link's target");
+    EXPECT_TRUE(leftovers(file).empty());
+}
+
+enum class Named { Temporary, TheFile };
+
 struct Failure {
     const char* name;
     // Sets up what makes the write fail, where the file system itself does it.
     std::function<void(const fs::path& file)> prepare;
-    std::function<Result(const fs::path& file, const std::string& next)> write;
+    std::function<ReplaceResult(const fs::path& file, const std::string& next)> write;
     const char* reason;
-    bool partial_is_ours; // the partial file is the test's own obstacle, not the write's leftover
+    Named named;
 };
 
 void PrintTo(const Failure& failure, std::ostream* os) { *os << failure.name; }
 
 class FailedReplace : public ::testing::TestWithParam<Failure> {};
 
-TEST_P(FailedReplace, LeavesTheOldFileByteForByte) {
+TEST_P(FailedReplace, LeavesTheOldFileByteForByteAndNamesTheFileThatFailed) {
     TempDir dir;
     const fs::path file = dir.path() / "recording.bin";
     const std::string old = pattern(10214, 'A');
     write_plain(file, old);
     GetParam().prepare(file);
-    const Result result = GetParam().write(file, pattern(300000, 'z'));
+    const ReplaceResult result = GetParam().write(file, pattern(300000, 'z'));
     EXPECT_TRUE(result.failed);
     EXPECT_NE(result.message.find(GetParam().reason), std::string::npos) << result.message;
-    EXPECT_EQ(read_file(file), old);
-    if (!GetParam().partial_is_ours) {
-        EXPECT_FALSE(fs::exists(partial_file_of(file)));
+    if (GetParam().named == Named::Temporary) {
+        EXPECT_TRUE(is_partial_file_of(file, result.failed_file)) << result.failed_file;
+    } else {
+        EXPECT_EQ(result.failed_file, file);
     }
+    EXPECT_TRUE(read_file(file) == old) << "the old bytes, unchanged";
+    EXPECT_TRUE(leftovers(file).empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, FailedReplace,
+                         ::testing::Values(Failure{"past_the_file_size_limit", [](const fs::path&) {},
+                                                   [](const fs::path& file, const std::string& next) {
+                                                       FileSizeLimit limit(4096);
+                                                       return replace_file(file, next);
+                                                   },
+                                                   "File too large", Named::Temporary}),
+                         [](const ::testing::TestParamInfo<Failure>& info) { return std::string(info.param.name); });
+
+TEST(FileReplace, NoDirectoryNamesTheTemporaryFile) {
+    TempDir dir;
+    const fs::path file = dir.path() / "gone" / "recording.bin";
+    const ReplaceResult result = replace_file(file, "bytes");
+    EXPECT_TRUE(result.failed);
+    EXPECT_EQ(result.message, "No such file or directory");
+    EXPECT_TRUE(is_partial_file_of(file, result.failed_file)) << result.failed_file;
+    EXPECT_FALSE(fs::exists(dir.path() / "gone"));
+}
+
+// What is at the file's name but no regular file is refused, never waited on, and stays.
+struct NotAFile {
+    const char* name;
+    std::function<void(const fs::path& file)> make;
+    std::function<bool(const fs::path& file)> untouched;
+    const char* reason;
+};
+
+void PrintTo(const NotAFile& not_a_file, std::ostream* os) { *os << not_a_file.name; }
+
+class NotAFileAtTheName : public ::testing::TestWithParam<NotAFile> {};
+
+TEST_P(NotAFileAtTheName, IsRefusedAndLeftAsItIs) {
+    TempDir dir;
+    const fs::path file = dir.path() / "recording.bin";
+    GetParam().make(file);
+    EXPECT_EQ(replace_guarded(file, pattern(2000, 'c')), "failed " + file.string() + ": " + GetParam().reason);
+    EXPECT_TRUE(GetParam().untouched(file));
+    EXPECT_TRUE(leftovers(file).empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Table, FailedReplace,
-    ::testing::Values(Failure{"past_the_file_size_limit", [](const fs::path&) {},
-                              [](const fs::path& file, const std::string& next) {
-                                  FileSizeLimit limit(4096);
-                                  return replace_file(file, next);
-                              },
-                              "File too large", false},
-                      Failure{"partial_file_cannot_be_made",
-                              [](const fs::path& file) { fs::create_directory(partial_file_of(file)); },
-                              [](const fs::path& file, const std::string& next) { return replace_file(file, next); },
-                              "Is a directory", true},
-                      Failure{"no_such_directory", [](const fs::path&) {},
-                              [](const fs::path& file, const std::string& next) {
-                                  return replace_file(file.parent_path() / "gone" / file.filename(), next);
-                              },
-                              "No such file or directory", false}),
-    [](const ::testing::TestParamInfo<Failure>& info) { return std::string(info.param.name); });
+    Table, NotAFileAtTheName,
+    ::testing::Values(NotAFile{"named_pipe", [](const fs::path& file) { mkfifo(file.c_str(), 0644); },
+                               [](const fs::path& file) { return fs::is_fifo(fs::symlink_status(file)); },
+                               "Not a regular file (a named pipe)"},
+                      NotAFile{"directory", [](const fs::path& file) { fs::create_directory(file); },
+                               [](const fs::path& file) { return fs::is_directory(fs::symlink_status(file)); },
+                               "Is a directory"}),
+    [](const ::testing::TestParamInfo<NotAFile>& info) { return std::string(info.param.name); });
 
-// A file system that is really full: a 64 KiB tmpfs mounted in a mount namespace of a child process, so that
-// nothing outside the test sees it. Where mounting is not permitted the test says so and skips.
-TEST(FileReplace, AFullFileSystemLeavesTheOldFileByteForByte) {
+// Failures only a file system of its own shows: a 64 KiB tmpfs mounted in a mount namespace of a child process,
+// so that nothing outside the test sees it. Where mounting is not permitted the test says so and skips.
+struct MountedFailure {
+    const char* name;
+    // Makes the failure on the mounted file system; false when that is not permitted.
+    bool (*prepare)(const fs::path& file);
+    size_t size; // of the new file
+    const char* reason;
+    Named named;
+};
+
+void PrintTo(const MountedFailure& failure, std::ostream* os) { *os << failure.name; }
+
+class FailedReplaceOnItsOwnDisk : public ::testing::TestWithParam<MountedFailure> {};
+
+TEST_P(FailedReplaceOnItsOwnDisk, LeavesTheOldFileByteForByteAndNamesTheFileThatFailed) {
     TempDir dir;
     const fs::path mount_point = dir.path() / "small";
     fs::create_directory(mount_point);
@@ -111,20 +246,25 @@ TEST(FileReplace, AFullFileSystemLeavesTheOldFileByteForByte) {
         if (replace_file(file, old).failed) {
             _exit(10);
         }
-        const Result result = replace_file(file, pattern(200000, 'z'));
+        if (!GetParam().prepare(file)) {
+            _exit(77);
+        }
+        const ReplaceResult result = replace_file(file, pattern(GetParam().size, 'z'));
         if (!result.failed) {
             _exit(11);
         }
-        if (result.message.find("No space left on device") == std::string::npos) {
+        if (result.message.find(GetParam().reason) == std::string::npos) {
             _exit(12);
         }
         if (read_file(file) != old) {
             _exit(13);
         }
-        if (fs::exists(partial_file_of(file))) {
+        if (!leftovers(file).empty()) {
             _exit(14);
         }
-        _exit(0);
+        const bool named = GetParam().named == Named::Temporary ? is_partial_file_of(file, result.failed_file)
+                                                                : result.failed_file == file;
+        _exit(named ? 0 : 15);
     }
     int status = 0;
     ASSERT_EQ(waitpid(child, &status, 0), child);
@@ -132,9 +272,70 @@ TEST(FileReplace, AFullFileSystemLeavesTheOldFileByteForByte) {
     if (WEXITSTATUS(status) == 77) {
         GTEST_SKIP() << "mounting a small file system is not permitted here";
     }
-    // 10: the first write failed; 11: the full one succeeded; 12: another reason; 13: old file changed;
-    // 14: partial file left.
+    // 10: the first write failed; 11: the failing one succeeded; 12: another reason; 13: old file changed;
+    // 14: temporary file left; 15: another file named.
     EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, FailedReplaceOnItsOwnDisk,
+    ::testing::Values(MountedFailure{"full_disk", [](const fs::path&) { return true; }, 200000,
+                                     "No space left on device", Named::Temporary},
+                      // A file mounted over the name cannot be renamed over: only the last step fails.
+                      MountedFailure{"file_cannot_be_replaced",
+                                     [](const fs::path& file) {
+                                         return mount(file.c_str(), file.c_str(), nullptr, MS_BIND, nullptr) == 0;
+                                     },
+                                     2000, "Device or resource busy", Named::TheFile}),
+    [](const ::testing::TestParamInfo<MountedFailure>& info) { return std::string(info.param.name); });
+
+// Two processes replacing one file over and over, as two games in one folder pressing "Finish" together: every
+// replacement succeeds (none says the old file was kept while the other's replaced it), and whatever the file
+// holds at any moment is one writer's whole file, never a mix or a part.
+TEST(FileReplace, TwoWritersEachPutTheirOwnWholeFileInPlace) {
+    TempDir dir;
+    const fs::path file = dir.path() / "recording.bin";
+    constexpr int kRounds = 200;
+    const std::string first = pattern(48000, 'a');
+    const std::string second = pattern(64000, 'b');
+    write_plain(file, first);
+    std::vector<pid_t> writers;
+    for (const std::string* bytes : {&first, &second}) {
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            int failures = 0;
+            for (int round = 0; round < kRounds; ++round) {
+                failures += replace_file(file, *bytes).failed ? 1 : 0;
+            }
+            _exit(std::min(failures, 100));
+        }
+        writers.push_back(child);
+    }
+    int mixed = 0;
+    int reads = 0;
+    std::vector<int> failures(writers.size(), -1);
+    const auto running = [&] {
+        bool any = false;
+        for (size_t i = 0; i < writers.size(); ++i) {
+            int status = 0;
+            if (failures[i] < 0 && waitpid(writers[i], &status, WNOHANG) == writers[i]) {
+                failures[i] = WIFEXITED(status) ? WEXITSTATUS(status) : 1000;
+            }
+            any = any || failures[i] < 0;
+        }
+        return any;
+    };
+    while (running()) {
+        const std::string seen = read_file(file);
+        mixed += seen == first || seen == second ? 0 : 1;
+        ++reads;
+    }
+    EXPECT_EQ(failures, std::vector<int>(2, 0)) << "failed replacements of each writer";
+    EXPECT_EQ(mixed, 0) << "of " << reads << " reads";
+    const std::string last = read_file(file);
+    EXPECT_TRUE(last == first || last == second);
+    EXPECT_TRUE(leftovers(file).empty());
 }
 
 } // namespace
