@@ -1,6 +1,4 @@
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <exception>
 #include <string>
 
@@ -13,6 +11,7 @@
 #include "Engine/Engine/EngineConfig.h"
 #include "Engine/Engine/Interrupt.h"
 #include "Engine/Log.h"
+#include "Engine/Platform/RegularFile.h"
 #include "Game/Scenes/GameInit.h"
 
 namespace {
@@ -23,14 +22,18 @@ int g_terminal = -1;
 
 // Both streams go to one "game.log": one open file shared through dup2, so the two streams never
 // overwrite each other, and line-buffered so nothing is lost when the process ends on an error.
-// When the file cannot be made (read-only directory, full disk) the output stays on the terminal.
+// When the file cannot be made (read-only directory, full disk) or is no regular file, the output stays on
+// the terminal.
 void redirect_output_to_log() {
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
-    int log = open("game.log", O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (log < 0) {
-        std::fprintf(stderr, "Cannot open game.log: %s; the log goes to the terminal\n", std::strerror(errno));
+    // Anything there but a regular file (a named pipe would block the open) is refused like a file that cannot
+    // be made.
+    OpenedFile opened = open_regular_file_to_write("game.log");
+    if (opened.fd < 0) {
+        std::fprintf(stderr, "Cannot open game.log: %s; the log goes to the terminal\n", opened.reason.c_str());
         return;
     }
+    const int log = opened.fd;
     std::fflush(stdout);
     std::fflush(stderr);
     g_terminal = fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 3);

@@ -118,9 +118,8 @@ TEST_P(FinishWith, WritesItsWholeFileOrNamesTheFileThatFailed) {
 INSTANTIATE_TEST_SUITE_P(
     Table, FinishWith,
     ::testing::Values(
-        FinishCase{"named_pipe_at_the_old_temporary_name",
-                   [] { ASSERT_EQ(mkfifo("recording.bin.partial", 0644), 0); }, "",
-                   [] { return fs::is_fifo("recording.bin.partial"); }},
+        FinishCase{"named_pipe_at_the_old_temporary_name", [] { ASSERT_EQ(mkfifo("recording.bin.partial", 0644), 0); },
+                   "", [] { return fs::is_fifo("recording.bin.partial"); }},
         FinishCase{"link_to_another_file_at_the_old_temporary_name",
                    [] { fs::create_symlink("other.bin", "recording.bin.partial"); }, "",
                    [] { return fs::read_symlink("recording.bin.partial") == "other.bin"; }},

@@ -1,31 +1,96 @@
 #include "Engine/Graphics/Backends/OpenGL/GuiSettings.h"
 
-#include <fstream>
+#include <cerrno>
+#include <cstring>
 #include <string>
+#include <string_view>
 
 #include <imgui.h>
 #include <imgui_internal.h>
+#include <unistd.h>
 
 #include "Engine/Log.h"
+#include "Engine/Platform/FileReplace.h"
+#include "Engine/Platform/RegularFile.h"
+
+namespace {
+
+// Up to one byte past the limit, so that an oversized file shows; `reason` is set when it cannot be read.
+std::string read_settings(const char* path, std::string& reason) {
+    std::string text;
+    OpenedFile file = open_regular_file(path);
+    if (file.fd < 0) {
+        reason = file.reason;
+        return text;
+    }
+    text.resize(kMaxGuiSettingsBytes + 1);
+    size_t got = 0;
+    while (got < text.size()) {
+        const ssize_t n = read(file.fd, text.data() + got, text.size() - got);
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n < 0) {
+            reason = std::strerror(errno);
+            break;
+        }
+        if (n == 0) {
+            break;
+        }
+        got += static_cast<size_t>(n);
+    }
+    close(file.fd);
+    text.resize(reason.empty() ? got : 0);
+    return text;
+}
+
+} // namespace
 
 void gui_load_settings(const char* path) {
     if (GImGui->SettingsLoaded) {
         return;
     }
     std::string text;
+    std::string reason;
     if (path != nullptr) {
-        std::ifstream file(path, std::ios::binary);
-        if (file) {
-            text.resize(kMaxGuiSettingsBytes + 1);
-            file.read(text.data(), static_cast<std::streamsize>(text.size()));
-            text.resize(static_cast<size_t>(file.gcount()));
-        }
+        text = read_settings(path, reason);
     }
-    if (text.size() > kMaxGuiSettingsBytes) {
+    // A first start has no settings yet: nothing to tell.
+    if (!reason.empty() && reason != "No file") {
+        LogGuard guard(LogLevelInfo, LogRender, 1);
+        LOGF("Cannot read {}: {}", path, reason);
+    } else if (text.size() > kMaxGuiSettingsBytes) {
         LogGuard guard(LogLevelInfo, LogRender, 1);
         LOGF("GUI settings file {} is larger than {} bytes: not loaded", path, kMaxGuiSettingsBytes);
     } else if (!text.empty()) {
         ImGui::LoadIniSettingsFromMemory(text.data(), text.size());
     }
     GImGui->SettingsLoaded = true;
+}
+
+void GuiSettingsSaver::save_when_asked(const char* path) {
+    if (ImGui::GetIO().WantSaveIniSettings) {
+        save(path);
+    }
+}
+
+void GuiSettingsSaver::save(const char* path) {
+    // Settings never loaded are the defaults: writing them would replace what the user has with nothing of theirs.
+    if (path == nullptr || !GImGui->SettingsLoaded) {
+        return;
+    }
+    size_t size = 0;
+    const char* text = ImGui::SaveIniSettingsToMemory(&size);
+    // The request is answered, saved or not: the library asks again only after the next change.
+    ImGui::GetIO().WantSaveIniSettings = false;
+    const ReplaceResult saved = replace_file(path, std::string_view(text, size));
+    if (!saved.failed) {
+        m_failure_logged = false;
+        return;
+    }
+    if (!m_failure_logged) {
+        m_failure_logged = true;
+        LogGuard guard(LogLevelError, LogRender, 1);
+        LOGF("Cannot write {}: {}; the previous GUI settings are kept", saved.failed_file.string(), saved.message);
+    }
 }

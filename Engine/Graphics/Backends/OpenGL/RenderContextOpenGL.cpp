@@ -132,6 +132,8 @@ Result RenderContextOpenGL::init(const WindowConfig& config) {
     ImGui::StyleColorsDark();
     ImGuiIO& io = ImGui::GetIO();
     io.ConfigFlags |= ImGuiConfigFlags_NavEnableKeyboard | ImGuiConfigFlags_NavEnableGamepad;
+    // Read and saved by the back end (GuiSettings): the library would cut the file short on a full disk.
+    io.IniFilename = nullptr;
 
     std::error_code ec;
     if (!m_font_path.empty() && std::filesystem::is_regular_file(m_font_path, ec)) {
@@ -173,6 +175,9 @@ void RenderContextOpenGL::release_resources() {
 }
 
 void RenderContextOpenGL::shutdown() {
+    if (m_gui_context) {
+        m_gui_settings_saver.save(m_gui_settings_path.c_str());
+    }
     if (m_gui_backends) {
         gui_backend_shutdown();
         m_gui_backends = false;
@@ -212,8 +217,9 @@ bool RenderContextOpenGL::poll_event(SDL_Event& event) {
 
 void RenderContextOpenGL::begin_frame() {
     gui_backend_new_frame();
-    gui_load_settings(ImGui::GetIO().IniFilename);
+    gui_load_settings(m_gui_settings_path.c_str());
     ImGui::NewFrame();
+    m_gui_settings_saver.save_when_asked(m_gui_settings_path.c_str());
     m_in_frame = true;
     if (window_bound()) {
         m_window_clear_pending = GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT;

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "Engine/Graphics/Backends/OpenGL/GuiSettings.h"
 #include "Engine/Graphics/FramePacer.h"
 #include "Engine/Graphics/RenderContextBase.h"
 #include "Engine/SparseIndex.h"
@@ -172,6 +173,9 @@ private:
     void* m_frame_fence = nullptr;
     FramePacer m_pacer;
     std::string m_font_path;
+    // The GUI's settings file, in the working directory; the library itself never reads or writes it.
+    std::string m_gui_settings_path = "imgui.ini";
+    GuiSettingsSaver m_gui_settings_saver;
     // The bound framebuffer as far as the back end bound it; valid once the back end bound one itself.
     uint32_t m_bound_framebuffer = 0;
     bool m_bound_known = false;

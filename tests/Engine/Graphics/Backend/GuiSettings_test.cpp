@@ -1,17 +1,30 @@
-// The GUI settings file read by the back end and handed to the library from memory.
+// The GUI settings file read by the back end and handed to the library from memory, and the library's settings
+// text saved by the back end whole or not at all.
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
+#include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
+#include <fmt/format.h>
 #include <imgui.h>
 #include <imgui_internal.h>
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include "Engine/Engine/EditorLayout.h"
 #include "Engine/Graphics/Backends/OpenGL/GuiSettings.h"
+#include "Engine/Platform/FileReplace.h"
 #include "Support/HeadlessGui.h"
 #include "Support/Launcher.h"
+#include "Support/SceneHarness.h"
 
 namespace {
 
@@ -62,6 +75,233 @@ TEST(GuiSettings, SettingsAreLoadedOnce) {
     std::ofstream(path, std::ios::binary) << kProbe;
     gui_load_settings(path.c_str());
     EXPECT_EQ(std::string(ImGui::SaveIniSettingsToMemory()).find("[Window][Probe]"), std::string::npos);
+}
+
+namespace fs = std::filesystem;
+
+// A settings file as the game leaves it, with the editor's splits.
+const std::string kSplitsFile = "[Window][Debug##Default]\nPos=60,60\nSize=400,400\nCollapsed=0\n\n"
+                                "[EditorLayout][Splits]\nLeft=0.2500\nViewport=0.6000\nRightRow1=0.5000\n\n";
+
+bool holds_loaded_splits() { return editor_splits().left == 0.25f && editor_splits().viewport == 0.6f; }
+
+// A GUI that asks for its settings to be saved the frame after they change, with the editor's splits among them.
+void start_gui() {
+    ImGui::GetIO().IniSavingRate = 0.001f;
+    install_editor_layout_settings();
+}
+
+// Changes the settings and runs frames until the library asks for them to be saved, as it does a while after a
+// change.
+void change_settings_until_asked(HeadlessGui& gui) {
+    editor_splits().left = 0.4f;
+    ImGui::MarkIniSettingsDirty();
+    for (int i = 0; i < 3 && !ImGui::GetIO().WantSaveIniSettings; ++i) {
+        gui.frame([] {});
+    }
+}
+
+struct SettingsFileCase {
+    const char* name;
+    // Sets up the directory: "other.ini" already holds the settings with the splits.
+    std::function<void(const fs::path& ini, const fs::path& other)> prepare;
+    bool loads;                     // the splits come from the file
+    bool saved;                     // afterwards "imgui.ini" is a regular file holding the new settings text
+    std::vector<std::string> lines; // the log lines, each up to its end
+    std::function<bool(const fs::path& ini, const fs::path& other)> kept; // what the case put there stays
+};
+
+void PrintTo(const SettingsFileCase& c, std::ostream* os) { *os << c.name; }
+
+class GuiSettingsFile : public ::testing::TestWithParam<SettingsFileCase> {};
+
+// Read before the first frame and saved when the library asks for it: whatever is at the name or beside it, the
+// game never waits on it, never writes through a link and never leaves a temporary file.
+TEST_P(GuiSettingsFile, LoadsAndSavesOnlyARegularFile) {
+    test_support::TempDir dir;
+    const fs::path ini = dir.path() / "imgui.ini";
+    const fs::path other = dir.path() / "other.ini";
+    std::ofstream(other, std::ios::binary) << kSplitsFile;
+    GetParam().prepare(ini, other);
+
+    test_support::StdoutCapture capture;
+    HeadlessGui gui;
+    start_gui();
+    // Ends the test run instead of hanging it when an open waits on a named pipe.
+    alarm(30);
+    gui_load_settings(ini.c_str());
+    const bool loaded = holds_loaded_splits();
+    gui.frame([] {});
+    change_settings_until_asked(gui);
+    const bool asked = ImGui::GetIO().WantSaveIniSettings;
+    GuiSettingsSaver saver;
+    saver.save_when_asked(ini.c_str());
+    alarm(0);
+    const std::vector<std::string> lines = test_support::log_messages(capture.finish());
+    EXPECT_FALSE(ImGui::GetIO().WantSaveIniSettings) << "the request is answered";
+    const std::string expected = ImGui::SaveIniSettingsToMemory();
+
+    EXPECT_TRUE(asked);
+    EXPECT_EQ(loaded, GetParam().loads);
+    if (GetParam().saved) {
+        EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(ini)));
+        const std::string text = test_support::read_file(ini);
+        EXPECT_EQ(text, expected);
+        EXPECT_NE(text.find("[EditorLayout][Splits]\nLeft=0.4000\n"), std::string::npos) << text;
+    }
+    EXPECT_TRUE(GetParam().kept(ini, other));
+    EXPECT_EQ(test_support::read_file(other), kSplitsFile) << "a file the name links to is left alone";
+    ASSERT_EQ(lines.size(), GetParam().lines.size()) << ::testing::PrintToString(lines);
+    for (size_t i = 0; i < lines.size(); ++i) {
+        EXPECT_TRUE(lines[i].ends_with(fmt::format(fmt::runtime(GetParam().lines[i]), ini.string()))) << lines[i];
+    }
+    for (const fs::directory_entry& entry : fs::directory_iterator(dir.path())) {
+        EXPECT_FALSE(is_partial_file_of(ini, entry.path())) << "left behind: " << entry.path();
+    }
+    editor_splits() = EditorSplits{};
+}
+
+bool always(const fs::path&, const fs::path&) { return true; }
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, GuiSettingsFile,
+    ::testing::Values(
+        SettingsFileCase{
+            "regular_file",
+            [](const fs::path& ini, const fs::path&) { std::ofstream(ini, std::ios::binary) << kSplitsFile; },
+            true,
+            true,
+            {},
+            always},
+        SettingsFileCase{"no_file", [](const fs::path&, const fs::path&) {}, false, true, {}, always},
+        SettingsFileCase{"named_pipe",
+                         [](const fs::path& ini, const fs::path&) { mkfifo(ini.c_str(), 0644); },
+                         false,
+                         false,
+                         {"Cannot read {}: Not a regular file (a named pipe)",
+                          "Cannot write {}: Not a regular file (a named pipe); the previous GUI settings are kept"},
+                         [](const fs::path& ini, const fs::path&) { return fs::is_fifo(ini); }},
+        SettingsFileCase{
+            "directory",
+            [](const fs::path& ini, const fs::path&) { fs::create_directory(ini); },
+            false,
+            false,
+            {"Cannot read {}: Is a directory", "Cannot write {}: Is a directory; the previous GUI settings are kept"},
+            [](const fs::path& ini, const fs::path&) { return fs::is_directory(ini); }},
+        SettingsFileCase{"link_to_another_file",
+                         [](const fs::path& ini, const fs::path& other) { fs::create_symlink(other, ini); },
+                         true,
+                         true,
+                         {},
+                         always},
+        SettingsFileCase{"named_pipe_at_the_old_temporary_name",
+                         [](const fs::path& ini, const fs::path&) {
+                             std::ofstream(ini, std::ios::binary) << kSplitsFile;
+                             mkfifo((ini.string() + ".partial").c_str(), 0644);
+                         },
+                         true,
+                         true,
+                         {},
+                         [](const fs::path& ini, const fs::path&) { return fs::is_fifo(ini.string() + ".partial"); }},
+        SettingsFileCase{"link_at_the_old_temporary_name",
+                         [](const fs::path& ini, const fs::path& other) {
+                             std::ofstream(ini, std::ios::binary) << kSplitsFile;
+                             fs::create_symlink(other, ini.string() + ".partial");
+                         },
+                         true,
+                         true,
+                         {},
+                         [](const fs::path& ini, const fs::path& other) {
+                             return fs::read_symlink(ini.string() + ".partial") == other;
+                         }}),
+    [](const ::testing::TestParamInfo<SettingsFileCase>& info) { return std::string(info.param.name); });
+
+// A full disk: a small tmpfs in a mount namespace of a child process, so that nothing outside the test sees it;
+// where mounting is not permitted the test says so and skips. The settings text outgrows what the old file and
+// the free room hold together, so a save that empties the file before writing it would cut it short.
+TEST(GuiSettingsFullDisk, ASaveThatDoesNotFitKeepsTheOldFileAndIsLoggedOnce) {
+    test_support::TempDir dir;
+    const fs::path mount_point = dir.path() / "small";
+    fs::create_directory(mount_point);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+            mount("tmpfs", mount_point.c_str(), "tmpfs", 0, "size=64k") != 0) {
+            _exit(77);
+        }
+        const fs::path ini = mount_point / "imgui.ini";
+        // The old file: the splits, after the settings of many windows (about 5 KB).
+        std::string old;
+        for (int i = 0; i < 80; ++i) {
+            old += fmt::format("[Window][Old {}]\nPos=10,10\nSize=300,200\nCollapsed=0\n\n", i);
+        }
+        old += kSplitsFile;
+        std::ofstream(ini, std::ios::binary) << old;
+        // Fill what is left.
+        {
+            std::ofstream filler(mount_point / "filler", std::ios::binary);
+            const std::string block(1024, 'f');
+            for (int i = 0; i < 64 && filler; ++i) {
+                filler << block << std::flush;
+            }
+        }
+        test_support::StdoutCapture capture;
+        HeadlessGui gui;
+        start_gui();
+        gui_load_settings(ini.c_str());
+        if (!holds_loaded_splits()) {
+            _exit(10);
+        }
+        // Settings of 200 windows: about 12 KB, more than the old file's pages.
+        gui.frame([] {
+            for (int i = 0; i < 200; ++i) {
+                ImGui::Begin(fmt::format("New {}", i).c_str());
+                ImGui::End();
+            }
+        });
+        GuiSettingsSaver saver;
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            change_settings_until_asked(gui);
+            if (!ImGui::GetIO().WantSaveIniSettings) {
+                _exit(15);
+            }
+            saver.save_when_asked(ini.c_str());
+        }
+        saver.save(ini.c_str()); // as at the end of the session
+        if (test_support::read_file(ini) != old) {
+            _exit(11);
+        }
+        const std::vector<std::string> failed = test_support::log_messages(capture.finish());
+        if (failed.size() != 1 || failed[0].find("Cannot write " + ini.string() + ".partial-") == std::string::npos ||
+            !failed[0].ends_with(": No space left on device; the previous GUI settings are kept")) {
+            _exit(12);
+        }
+        for (const fs::directory_entry& entry : fs::directory_iterator(mount_point)) {
+            if (is_partial_file_of(ini, entry.path())) {
+                _exit(13);
+            }
+        }
+        // Room again: the next save writes the whole text.
+        fs::remove(mount_point / "filler");
+        saver.save(ini.c_str());
+        const std::string saved = test_support::read_file(ini);
+        if (saved != ImGui::SaveIniSettingsToMemory() || saved.find("[Window][New 199]") == std::string::npos ||
+            saved.find("[EditorLayout][Splits]\nLeft=0.4000\n") == std::string::npos) {
+            _exit(14);
+        }
+        _exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    if (WEXITSTATUS(status) == 77) {
+        GTEST_SKIP() << "mounting a small file system is not permitted here";
+    }
+    // 10: the splits did not load; 15: the library did not ask for a save; 11: the old file changed; 12: not one line
+    // naming the temporary file and the full disk; 13: a temporary file left; 14: the save after room was made is not
+    // the whole settings text.
+    EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
 } // namespace
