@@ -28,7 +28,7 @@ struct GameFileCase {
     std::function<void(const fs::path& dir)> prepare; // besides assets.bin and other.ini
     // Where the run's lines are: the terminal when the log could not be opened.
     bool log_on_terminal;
-    std::vector<std::string> lines; // each found among the run's lines
+    std::vector<std::string> lines;                 // each found among the run's lines
     std::function<bool(const fs::path& dir)> holds; // what the directory holds afterwards
 };
 
@@ -67,20 +67,24 @@ TEST_P(GameFile, IsRefusedOrWrittenWholeAndNeverWaitedOn) {
 INSTANTIATE_TEST_SUITE_P(
     Table, GameFile,
     ::testing::Values(
-        GameFileCase{"named_pipe_at_game_log",
-                     [](const fs::path& dir) { ASSERT_EQ(mkfifo((dir / "game.log").c_str(), 0644), 0); }, true,
-                     {"Cannot open game.log: Not a regular file (a named pipe); the log goes to the terminal\n",
-                      "[Launch] Hi"},
-                     [](const fs::path& dir) { return fs::is_fifo(dir / "game.log"); }},
+        GameFileCase{
+            "named_pipe_at_game_log",
+            [](const fs::path& dir) { ASSERT_EQ(mkfifo((dir / "game.log").c_str(), 0644), 0); },
+            true,
+            {"Cannot open game.log: Not a regular file (a named pipe); the log goes to the terminal\n", "[Launch] Hi"},
+            [](const fs::path& dir) { return fs::is_fifo(dir / "game.log"); }},
         GameFileCase{"named_pipe_at_imgui_ini",
-                     [](const fs::path& dir) { ASSERT_EQ(mkfifo((dir / "imgui.ini").c_str(), 0644), 0); }, false,
+                     [](const fs::path& dir) { ASSERT_EQ(mkfifo((dir / "imgui.ini").c_str(), 0644), 0); },
+                     false,
                      {"Cannot read imgui.ini: Not a regular file (a named pipe)\n",
                       "Cannot write imgui.ini: Not a regular file (a named pipe); the previous GUI settings are "
                       "kept\n"},
                      [](const fs::path& dir) { return fs::is_fifo(dir / "imgui.ini"); }},
         // The settings are read through the link and saved at the end in its place.
         GameFileCase{"link_at_imgui_ini",
-                     [](const fs::path& dir) { fs::create_symlink(dir / "other.ini", dir / "imgui.ini"); }, false, {},
+                     [](const fs::path& dir) { fs::create_symlink(dir / "other.ini", dir / "imgui.ini"); },
+                     false,
+                     {},
                      [](const fs::path& dir) {
                          const std::string saved = read_file(dir / "imgui.ini");
                          return fs::is_regular_file(fs::symlink_status(dir / "imgui.ini")) &&
