@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <vector>
 
 #include <fmt/format.h>
@@ -13,7 +14,103 @@ namespace {
 
 constexpr uint32_t kMaxCellType = kCellTypeCount - 1;
 
+bool finite(glm::vec2 v) { return std::isfinite(v.x) && std::isfinite(v.y); }
+
+bool inside(glm::ivec2 p, glm::ivec2 lo, glm::ivec2 hi) {
+    return p.x >= lo.x && p.y >= lo.y && p.x <= hi.x && p.y <= hi.y;
+}
+
 } // namespace
+
+Result validate_sprite_groups(const SpriteAsset& sprite) {
+    // A type's root cell is where its cells are searched from; it lies in the grid.
+    for (size_t t = 0; t < sprite.groups.size(); ++t) {
+        const glm::ivec2 root = sprite.groups[t].root_grid_index_position;
+        if (!inside(root, glm::ivec2(0), sprite.cellCount)) {
+            return Result::fail(fmt::format("group {} has its root cell ({}, {}) outside the {} x {} cells", t, root.x,
+                                            root.y, sprite.cellCount.x, sprite.cellCount.y));
+        }
+    }
+    return Result::ok();
+}
+
+Result validate_sprite_cores(const SpriteAsset& sprite) {
+    // The explosion's strength and the core's share are read from the starting count, so it is the count of
+    // the cells that make the core: those of its type. One core per type, as the cells of a type are one core.
+    std::array<bool, kCellTypeCount> seen{};
+    for (size_t k = 0; k < sprite.cores.size(); ++k) {
+        const SpriteCoreData& core = sprite.cores[k];
+        if (!is_core_type(core.type)) {
+            return Result::fail(fmt::format("core {} has type {} (2 to 10 expected)", k, core.type));
+        }
+        if (seen[core.type]) {
+            return Result::fail(fmt::format("core {} repeats the core of type {}", k, core.type));
+        }
+        seen[core.type] = true;
+        const int32_t cells = sprite.groups[core.type].activeCount;
+        if (core.initialCellCount != cells) {
+            return Result::fail(fmt::format("core {} starts with {} cells, the sprite holds {} of its type {}", k,
+                                            core.initialCellCount, cells, core.type));
+        }
+        if (!inside(core.min, glm::ivec2(0), core.max) || !inside(core.max, core.min, sprite.cellCount)) {
+            return Result::fail(fmt::format("core {} has the box ({}, {}) to ({}, {}) outside the {} x {} cells", k,
+                                            core.min.x, core.min.y, core.max.x, core.max.y, sprite.cellCount.x,
+                                            sprite.cellCount.y));
+        }
+        if (core.width > sprite.cellCount.x || core.height > sprite.cellCount.y) {
+            return Result::fail(fmt::format("core {} has a picture of {} x {}, larger than the {} x {} cells", k,
+                                            core.width, core.height, sprite.cellCount.x, sprite.cellCount.y));
+        }
+        const glm::vec2 centre = core.gridPointOffset;
+        if (!finite(centre) || centre.x < 0.0f || centre.y < 0.0f || centre.x > float(sprite.cellCount.x) ||
+            centre.y > float(sprite.cellCount.y)) {
+            return Result::fail(fmt::format("core {} has its centre ({}, {}) outside the {} x {} cells", k, centre.x,
+                                            centre.y, sprite.cellCount.x, sprite.cellCount.y));
+        }
+    }
+    return Result::ok();
+}
+
+Result validate_multi_sprite_sizes(const MultiSpriteAsset& multi, const AssetPackage& package) {
+    const MultiSprite& data = multi.data;
+    // Every instance builds a whole sprite, so the count is what bounds the work of one placement.
+    if (data.instances.size() > size_t(kMaxMultiSpriteInstances)) {
+        return Result::fail(fmt::format("{} instances (at most {})", data.instances.size(), kMaxMultiSpriteInstances));
+    }
+    if (data.joints.size() > size_t(kMaxMultiSpriteJoints)) {
+        return Result::fail(fmt::format("{} joints (at most {})", data.joints.size(), kMaxMultiSpriteJoints));
+    }
+    for (size_t p = 0; p < data.sprites.size(); ++p) {
+        const MultiSpritePart& part = data.sprites[p];
+        const SpriteAsset* sprite = package.sprites.find_by_name(part.sprite);
+        for (size_t a = 0; a < part.attachment_points.size(); ++a) {
+            const AttachmentPoint& point = part.attachment_points[a];
+            if (point.cell_type < 0 || uint32_t(point.cell_type) > kMaxCellType) {
+                return Result::fail(fmt::format("part {} attachment point {} has cell type {} (0 to 10 expected)", p, a,
+                                                point.cell_type));
+            }
+            // The anchor is divided by the part's cell count and lies on its grid.
+            if (sprite != nullptr && (sprite->cellCount.x <= 0 || sprite->cellCount.y <= 0 || !finite(point.r) ||
+                                      point.r.x < 0.0f || point.r.y < 0.0f || point.r.x > float(sprite->cellCount.x) ||
+                                      point.r.y > float(sprite->cellCount.y))) {
+                return Result::fail(fmt::format("part {} attachment point {} at ({}, {}) is outside the {} x {} cells",
+                                                p, a, point.r.x, point.r.y, sprite->cellCount.x, sprite->cellCount.y));
+            }
+        }
+    }
+    for (size_t i = 0; i < data.instances.size(); ++i) {
+        const MultiSpriteInstance& instance = data.instances[i];
+        if (!finite(instance.position) || !std::isfinite(instance.angle)) {
+            return Result::fail(fmt::format("instance {} is placed at ({}, {}) turned {}", i, instance.position.x,
+                                            instance.position.y, instance.angle));
+        }
+        // 0 a segment, 1 the head.
+        if (instance.type > 1) {
+            return Result::fail(fmt::format("instance {} has type {} (0 or 1 expected)", i, instance.type));
+        }
+    }
+    return Result::ok();
+}
 
 Result validate_image(const ImageAsset& image) {
     if (image.width < 0 || image.height < 0) {
@@ -113,10 +210,16 @@ Result validate_sprite(const SpriteAsset& sprite) {
             return Result::fail(fmt::format("core {} starts with {} cells", k, core.initialCellCount));
         }
     }
-    return Result::ok();
+    if (Result r = validate_sprite_groups(sprite); r.failed) {
+        return r;
+    }
+    return validate_sprite_cores(sprite);
 }
 
 Result validate_multi_sprite(const MultiSpriteAsset& multi, const AssetPackage& package) {
+    if (Result r = validate_multi_sprite_sizes(multi, package); r.failed) {
+        return r;
+    }
     const MultiSprite& data = multi.data;
     for (size_t p = 0; p < data.sprites.size(); ++p) {
         if (package.sprites.find_by_name(data.sprites[p].sprite) == nullptr) {

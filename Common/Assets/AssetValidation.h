@@ -9,10 +9,19 @@
 inline constexpr int32_t kMaxSpriteChunksPerSide = 1024;
 inline constexpr int64_t kMaxSpriteChunks = 65536;
 
+// A placed multi-sprite builds one sprite per instance and one link per joint.
+inline constexpr int32_t kMaxMultiSpriteInstances = 256;
+inline constexpr int32_t kMaxMultiSpriteJoints = 1024;
+
 Result validate_image(const ImageAsset& image);
 // Holds every value within what the asset builder accepts (Common/Assets/ParticleLimits.h).
 Result validate_particle(const ParticleAsset& particle);
 Result validate_sprite(const SpriteAsset& sprite);
+// Parts of validate_sprite: the groups' root cells, and each core against the cells of its type.
+Result validate_sprite_groups(const SpriteAsset& sprite);
+Result validate_sprite_cores(const SpriteAsset& sprite);
+// Part of validate_multi_sprite: counts, places and attachment points against the parts' sprites.
+Result validate_multi_sprite_sizes(const MultiSpriteAsset& multi, const AssetPackage& package);
 // Needs the package for the part names, which must name sprites in it.
 Result validate_multi_sprite(const MultiSpriteAsset& multi, const AssetPackage& package);
 

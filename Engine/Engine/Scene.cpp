@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "Common/Assets/AssetLoader.h"
+#include "Common/Assets/RequiredAssets.h"
 #include "Engine/Engine/Engine.h"
 #include "Engine/Event/EventBus.h"
 #include "Engine/Graphics/DebugLines.h"
@@ -87,6 +88,7 @@ void SceneBase::start(Engine& engine, std::optional<AssetLoadResult> loaded) {
 
     // Systems and handlers may look assets up as they attach: a miss there is a failed start too.
     run_start_hook([this] {
+        require_assets(m_assets, required_assets());
         on_start();
         for (auto& handler : m_event_handlers) {
             handler->subscribe();

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -14,6 +15,7 @@
 
 #include "Common/Assets/AssetLoader.h"
 #include "Common/Assets/AssetPackage.h"
+#include "Common/Assets/RequiredAssets.h"
 #include "Engine/Engine/EngineEvents.h"
 #include "Engine/Engine/SceneEvents.h"
 #include "Engine/Engine/SimulationTick.h"
@@ -57,6 +59,9 @@ public:
     virtual void on_stop_rendering() = 0;
     virtual void on_render(const SimulationTick& tick) = 0;
     virtual void on_editor_ui(const SimulationTick& tick) = 0;
+    // Every asset the scene may look up by name while it runs. start refuses a package that lacks one before
+    // anything is built, as a lookup of it would fail.
+    virtual std::span<const AssetName> required_assets() const { return {}; }
 
     SceneBase(const SceneBase&) = delete;
     SceneBase& operator=(const SceneBase&) = delete;

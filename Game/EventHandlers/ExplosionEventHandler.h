@@ -5,6 +5,7 @@
 
 #include "Common/Assets/ParticleSpawnSettings.h"
 #include "Engine/Event/EventHandler.h"
+#include "Game/Scenes/GameSceneAssets.h"
 #include "Game/Systems/Ai/ExplosionEvent.h"
 
 class EntityFactory;
@@ -12,8 +13,8 @@ struct AssetPackage;
 
 class ExplosionEventHandler final : public EventHandlerBase<ExplosionEventHandler, ExplosionEvent> {
 public:
-    static constexpr std::string_view kSparkParticles = "game/particles/explosion_spark";
-    static constexpr std::string_view kSmokeParticles = "game/particles/explosion_smoke";
+    static constexpr std::string_view kSparkParticles = scene_assets::kExplosionSpark;
+    static constexpr std::string_view kSmokeParticles = scene_assets::kExplosionSmoke;
 
     // A missing particle definition throws.
     ExplosionEventHandler(EventBus& bus, AssetPackage& assets, EntityFactory* factory);

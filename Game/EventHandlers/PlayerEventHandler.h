@@ -10,6 +10,7 @@
 #include "Common/Assets/ParticleSpawnSettings.h"
 #include "Engine/Engine/Systems/Sprite/SpriteCoreExplodedEvent.h"
 #include "Engine/Event/EventHandler.h"
+#include "Game/Scenes/GameSceneAssets.h"
 #include "Game/Systems/Item/ItemPickupEvent.h"
 #include "Game/Systems/Player/PlayerKillEvent.h"
 #include "Game/Systems/Projectile/BulletHitCellEvent.h"
@@ -20,7 +21,7 @@ struct AssetPackage;
 class PlayerEventHandler final : public EventHandlerBase<PlayerEventHandler, BulletHitCellEvent,
                                                          SpriteCoreExplodedEvent, ItemPickupEvent, PlayerKillEvent> {
 public:
-    static constexpr std::string_view kCloudParticles = "game/particles/player_cloud";
+    static constexpr std::string_view kCloudParticles = scene_assets::kPlayerCloud;
     static constexpr float kCloudTime = 4.0f; // seconds a cloud has to catch one of its cores
 
     // A missing cloud particle definition throws.

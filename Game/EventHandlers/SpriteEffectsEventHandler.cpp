@@ -9,6 +9,7 @@
 #include "Engine/Math/Vector.h"
 #include "Engine/Physics/PhysicsBody.h"
 #include "Engine/Random.h"
+#include "Game/Scenes/GameSceneAssets.h"
 
 namespace {
 
@@ -24,7 +25,7 @@ constexpr float kHitImpulse = 0.01f;
 glm::vec2 cell_edge_direction(uint16_t flags) { return kEdgeDirections[cell_direction(flags)]; }
 
 SpriteEffectsEventHandler::SpriteEffectsEventHandler(EventBus& bus, const AssetPackage& assets, EntityPool& pool)
-    : EventHandlerBase(bus), m_spark(assets.get_by_name<ParticleAsset>("engine/particles/spark").spawn), m_pool(&pool) {
+    : EventHandlerBase(bus), m_spark(assets.get_by_name<ParticleAsset>(scene_assets::kCellSpark).spawn), m_pool(&pool) {
 }
 
 void SpriteEffectsEventHandler::on_bullet_hit_cell(const BulletHitCellEvent& e) {

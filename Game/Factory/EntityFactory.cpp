@@ -20,12 +20,11 @@
 #include "Game/Entities/ItemEntity.h"
 #include "Game/Entities/PlayerEntity.h"
 #include "Game/Entities/SnakeHeadEntity.h"
+#include "Game/Scenes/GameSceneAssets.h"
 
 namespace {
 
-constexpr std::array<std::string_view, EnemyKindCount> kEnemySpriteNames = {
-    "Enemy/Bomb", "Enemy/Fighter", "Enemy/Station", "Enemy/Base", "Enemy/Boss1",
-};
+constexpr const std::array<std::string_view, EnemyKindCount>& kEnemySpriteNames = scene_assets::kEnemies;
 
 // One chunk is one world unit, so the half extent is half the chunk counts.
 glm::vec2 sprite_scale(const Sprite& sprite) {
@@ -160,7 +159,7 @@ const SpriteAsset& EntityFactory::enemy_sprite(uint32_t kind) const {
 }
 
 void EntityFactory::create_player(glm::vec2 position) {
-    const SpriteAsset& asset = m_assets->get_by_name<SpriteAsset>("Player");
+    const SpriteAsset& asset = m_assets->get_by_name<SpriteAsset>(scene_assets::kPlayer);
     PlayerEntity e;
     e.sprite = Sprite(*m_chunk_pool, asset, true);
     e.cores = sprite_layers(e.sprite.grid(), asset);

@@ -35,6 +35,7 @@
 #include "Game/EventHandlers/ExplosionEventHandler.h"
 #include "Game/EventHandlers/PlayerEventHandler.h"
 #include "Game/EventHandlers/SpriteEffectsEventHandler.h"
+#include "Game/Scenes/GameSceneAssets.h"
 #include "Game/Systems/Ai/AiBaseSystem.h"
 #include "Game/Systems/Ai/AiBombSystem.h"
 #include "Game/Systems/Ai/AiDriverSystem.h"
@@ -155,12 +156,12 @@ void GameScene::on_start_rendering() {
     const auto pack = [&](std::string_view name) {
         return m_sprite_atlas.add_image(assets().get_by_name<ImageAsset>(name)).value_or(UvRect{});
     };
-    m_item_images[ItemKindHealth] = pack("game/item/health");
-    m_item_images[ItemKindCore] = pack("game/item/core");
+    m_item_images[ItemKindHealth] = pack(scene_assets::kItemHealth);
+    m_item_images[ItemKindCore] = pack(scene_assets::kItemCore);
 
     m_factory.create_player(glm::vec2(0.0f));
     RockRequest rock;
-    rock.sprite = assets().get_id_by_name<SpriteAsset>("hello");
+    rock.sprite = assets().get_id_by_name<SpriteAsset>(scene_assets::kCircle);
     m_factory.create_rock(rock);
     entity_pool().flush();
 }
@@ -225,7 +226,7 @@ void GameScene::on_sprite_core_exploded(const SpriteCoreExplodedEvent& event) {
             velocity += 0.5f * body->linear_velocity;
         }
     }
-    const int32_t n = event.strength;
+    const int32_t n = std::min(event.strength, kMaxBlastStrength);
     ExplosionEvent explosion;
     explosion.count_a = std::max(n, 20);
     explosion.count_b = n >= 16 ? static_cast<int32_t>(std::trunc(std::sqrt(static_cast<float>(n)))) : 0;

@@ -27,6 +27,7 @@
 #include "Game/Factory/EntityFactory.h"
 #include "Game/Input/EditorInputScheme.h"
 #include "Game/Input/PlayerInputScheme.h"
+#include "Game/Scenes/GameSceneAssets.h"
 #include "Game/Scenes/SpawnItemEvent.h"
 
 class GameScene final : public SceneBase {
@@ -41,6 +42,7 @@ public:
     void on_stop_rendering() override;
     void on_render(const SimulationTick& tick) override;
     void on_editor_ui(const SimulationTick& tick) override;
+    std::span<const AssetName> required_assets() const override { return scene_assets::kAll; }
 
     // Parks the simulation systems while paused and brings them back by name.
     void set_paused(const PauseChangedEvent& event);
@@ -65,6 +67,9 @@ public:
 
     // Where the welcome panel's feedback link leads, and what opens it: a program and its arguments, started
     // in the background (xdg-open by default). A failure is logged; the game goes on.
+    // A blast throws shrapnel and items by its strength; the game's largest core gives about 150, and a
+    // package may hold far larger cores, so one blast's work stops here.
+    static constexpr int32_t kMaxBlastStrength = 512;
     static constexpr std::string_view kFeedbackAddress = "https://example.org/pellmar/feedback";
     using LinkLauncher = std::function<Result(const std::vector<std::string>& argv)>;
     void set_link_launcher(LinkLauncher launcher) { m_link_launcher = std::move(launcher); }

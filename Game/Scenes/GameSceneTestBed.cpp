@@ -19,6 +19,7 @@
 #include "Game/Components/ItemSink.h"
 #include "Game/Entities/GameEntityLists.h"
 #include "Game/Scenes/GameScene.h"
+#include "Game/Scenes/GameSceneAssets.h"
 #include "Game/Systems/Camera/CameraControllerSystem.h"
 #include "Game/Systems/Player/PlayerCloudEffectSystem.h"
 
@@ -42,7 +43,7 @@ struct Loader {
 
 LoadStep player(glm::vec2 p) { return {LoadStep::Player, p}; }
 LoadStep enemy(uint32_t kind, glm::vec2 p) { return {LoadStep::Enemy, p, {}, kind}; }
-LoadStep snake(glm::vec2 p) { return {LoadStep::Snake, p, "snake"}; }
+LoadStep snake(glm::vec2 p) { return {LoadStep::Snake, p, scene_assets::kSnake}; }
 LoadStep rock(std::string_view name, glm::vec2 p, float angle = 0.0f, glm::vec2 velocity = glm::vec2(0.0f),
               float spin = 0.0f) {
     return {LoadStep::Rock, p, name, 0, angle, velocity, spin};
@@ -52,15 +53,19 @@ LoadStep rock(std::string_view name, glm::vec2 p, float angle = 0.0f, glm::vec2 
 const std::vector<Loader>& loaders() {
     static const std::vector<Loader> table = {
         {"Load some enemies", {enemy(EnemyKindBase, {0, 10}), enemy(EnemyKindStation, {5, 4}), player({0, 0})}},
-        {"Load large structure", {player({7, 3}), rock("horrid", {0, 0})}},
+        {"Load large structure", {player({7, 3}), rock(scene_assets::kLargeStructure, {0, 0})}},
         {"Load some snakes", {player({0, 0}), snake({0, -3}), snake({3, 3})}},
-        {"Load circle thing", {player({0, 0}), rock("hello", {0, 0})}},
+        {"Load circle thing", {player({0, 0}), rock(scene_assets::kCircle, {0, 0})}},
         {"Load some shapes",
-         {rock("game/shapes/hear", {-6, 0}), rock("game/shapes/star", {0, 0}), rock("game/shapes/hexagon", {6, 0})}},
+         {rock(scene_assets::kShapes[0], {-6, 0}), rock(scene_assets::kShapes[1], {0, 0}),
+          rock(scene_assets::kShapes[2], {6, 0})}},
         {"Load shapes hitting",
-         {rock("game/shapes/hear", {-20, -10}, 0.5f, {30, 15}), rock("game/shapes/star", {0, 0}, 0.2f)}},
-        {"Load 2 chunks", {rock("half_chunk", {0.25f, 2.0f}, 0.0f, {0.0f, -2.0f}), rock("full_chunk", {0, 0})}},
-        {"Load floors", {rock("floor", {4, 3}, 0.0f, {0, 0}, 10.0f), rock("floor", {0, 0}, 0.0f, {0, 0}, -2.0f)}},
+         {rock(scene_assets::kShapes[0], {-20, -10}, 0.5f, {30, 15}), rock(scene_assets::kShapes[1], {0, 0}, 0.2f)}},
+        {"Load 2 chunks",
+         {rock(scene_assets::kHalfChunk, {0.25f, 2.0f}, 0.0f, {0.0f, -2.0f}), rock(scene_assets::kFullChunk, {0, 0})}},
+        {"Load floors",
+         {rock(scene_assets::kFloor, {4, 3}, 0.0f, {0, 0}, 10.0f),
+          rock(scene_assets::kFloor, {0, 0}, 0.0f, {0, 0}, -2.0f)}},
     };
     return table;
 }
@@ -288,12 +293,12 @@ void GameScene::draw_viewport_menu() {
         m_factory.create_bullet(shot);
     }
     if (ImGui::MenuItem("Create Multi-Sprite")) {
-        m_factory.create_multi_sprite(p, assets().get_by_name<MultiSpriteAsset>("snake"));
+        m_factory.create_multi_sprite(p, assets().get_by_name<MultiSpriteAsset>(scene_assets::kSnake));
     }
     if (ImGui::MenuItem("Create Rock")) {
         RockRequest rock;
         rock.position = p;
-        rock.sprite = assets().get_id_by_name<SpriteAsset>("Chunk");
+        rock.sprite = assets().get_id_by_name<SpriteAsset>(scene_assets::kChunk);
         m_factory.create_rock(rock);
     }
     ImGui::Separator();

@@ -8,6 +8,7 @@
 #include "Engine/Math/Constants.h"
 #include "Engine/Math/Vector.h"
 #include "Engine/Random.h"
+#include "Game/Scenes/GameSceneAssets.h"
 
 namespace {
 
@@ -40,8 +41,8 @@ void publish(EventBus& bus, glm::vec2 position, float angle, const ParticleSpawn
 } // namespace
 
 void load_weapon_particle_presets(const AssetPackage& assets) {
-    g_cannon_spark = assets.get_by_name<ParticleAsset>("game/particles/default_cannon_spark").spawn;
-    g_cannon_spark_smoke = assets.get_by_name<ParticleAsset>("game/particles/default_cannon_spark_smoke").spawn;
+    g_cannon_spark = assets.get_by_name<ParticleAsset>(scene_assets::kCannonSpark).spawn;
+    g_cannon_spark_smoke = assets.get_by_name<ParticleAsset>(scene_assets::kCannonSparkSmoke).spawn;
 }
 
 const ParticleSpawnSettings& cannon_spark_settings() { return g_cannon_spark; }

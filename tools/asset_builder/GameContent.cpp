@@ -1,5 +1,7 @@
 #include "tools/asset_builder/GameContent.h"
 
+#include "Game/Scenes/GameSceneAssets.h"
+
 #include "tools/asset_builder/BuildError.h"
 #include "tools/asset_builder/SpriteBuild.h"
 #include "tools/asset_builder/TextGrid.h"
@@ -14,29 +16,16 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// The names come from the game scene's own list of lookups; these pick out the roles among them.
+using namespace scene_assets;
+
 // Ships and enemies carry a Core; everything else the game places is coreless.
-constexpr const char* kShips[] = {"Player",        "Enemy/Bomb", "Enemy/Fighter",
-                                  "Enemy/Station", "Enemy/Base", "Enemy/Boss1"};
-constexpr const char* kCoreless[] = {"hello",
-                                     "horrid",
-                                     "game/shapes/hear",
-                                     "game/shapes/star",
-                                     "game/shapes/hexagon",
-                                     "half_chunk",
-                                     "full_chunk",
-                                     "floor",
-                                     "Chunk",
-                                     "game/ui/in_game_side_panel",
-                                     "game/ui/in_game_pause_menu",
-                                     "game/sprite/smoke1",
-                                     "game/sprite/star"};
-constexpr const char* kLargeEnemies[] = {"Enemy/Station", "Enemy/Base", "Enemy/Boss1"};
-constexpr const char* kShapes[] = {"game/shapes/hear", "game/shapes/star", "game/shapes/hexagon"};
-constexpr const char* kImages[] = {"game/item/core", "game/item/health"};
-constexpr const char* kParticles[] = {
-    "game/particles/default_cannon_spark", "game/particles/default_cannon_spark_smoke",
-    "game/particles/explosion_spark",      "game/particles/explosion_smoke",
-    "game/particles/player_cloud",         "engine/particles/spark"};
+constexpr std::string_view kShips[] = {kPlayer, kEnemies[0], kEnemies[1], kEnemies[2], kEnemies[3], kEnemies[4]};
+constexpr std::string_view kCoreless[] = {kCircle,    kLargeStructure,  kShapes[0],     kShapes[1], kShapes[2],
+                                          kHalfChunk, kFullChunk,       kFloor,         kChunk,     kSidePanel,
+                                          kPauseMenu, kBackgroundSmoke, kBackgroundStar};
+constexpr std::string_view kLargeEnemies[] = {kStation, kEnemies[3], kEnemies[4]};
+constexpr std::string_view kItemImages[] = {kItemCore, kItemHealth};
 
 // Bases only lift sprites of at most this many live cells.
 constexpr int kMaxBombCells = 200;
@@ -51,7 +40,7 @@ constexpr int kHangarRadiusCells = 6;
 // Launched ships start with their centre of mass half a unit from the hangar along the station's four local
 // axes.
 constexpr int kLaunchOffsetCells = kSpriteChunkSize / 2;
-constexpr const char* kLaunchedShips[] = {"Enemy/Fighter", "Enemy/Bomb"};
+constexpr std::string_view kLaunchedShips[] = {kFighter, kEnemies[0]};
 
 template <typename T>
 const T* find(const std::vector<T>& list, std::string_view name) {
@@ -85,7 +74,7 @@ bool has_weak_point(const SpriteAsset& s) {
 // A ship launched at any of the four places must start clear of the station's cells: every station cell
 // that one of its cells overlaps is empty.
 void check_launch_places(const Package& p, const Built<SpriteAsset>& station, float hx, float hy, const fs::path& dir) {
-    for (const char* name : kLaunchedShips) {
+    for (std::string_view name : kLaunchedShips) {
         const SpriteAsset& ship = sprite(p, name, dir);
         // The factory places the ship by its centre of mass: the mean of its live cells' centres.
         double sum_x = 0.0, sum_y = 0.0;
@@ -123,7 +112,7 @@ void check_launch_places(const Package& p, const Built<SpriteAsset>& station, fl
 }
 
 void check_snake(const Package& p, const fs::path& dir) {
-    const Built<MultiSpriteAsset>& snake = require(p.multi_sprites, "snake", dir, ".multisprite.json", "multi-sprite");
+    const Built<MultiSpriteAsset>& snake = require(p.multi_sprites, kSnake, dir, ".multisprite.json", "multi-sprite");
     int heads = 0;
     for (const MultiSpriteInstance& instance : snake.data.instances)
         heads += instance.type == 1;
@@ -133,39 +122,65 @@ void check_snake(const Package& p, const fs::path& dir) {
         throw BuildError(snake.source, "every snake piece needs a joint to the one before it");
 }
 
+// Every asset the scene looks up, with the source file that would make it.
+void check_present(const Package& p, const fs::path& dir) {
+    for (const AssetName& asset : kAll) {
+        switch (asset.kind) {
+        case AssetKind::Image:
+            require(p.images, asset.name, dir, ".image", "image");
+            break;
+        case AssetKind::Font:
+            // The builder makes no fonts, so a game that looked one up could never be built for.
+            throw BuildError(
+                dir / std::string(asset.name),
+                fmt::format("missing: the game looks up the font \"{}\", which no source makes", asset.name));
+        case AssetKind::Sprite:
+            require(p.sprites, asset.name, dir, ".sprite", "sprite");
+            break;
+        case AssetKind::MultiSprite:
+            require(p.multi_sprites, asset.name, dir, ".multisprite.json", "multi-sprite");
+            break;
+        case AssetKind::Particle:
+            require(p.particles, asset.name, dir, ".particle.json", "particle definition");
+            break;
+        }
+    }
+}
+
 } // namespace
 
 void check_game_content(const Package& p, const fs::path& dir) {
-    for (const char* name : kShips) {
+    check_present(p, dir);
+    for (std::string_view name : kShips) {
         const Built<SpriteAsset>& s = sprite(p, name, dir);
         if (!find_core(s, kCore))
             throw BuildError(s.source, "a ship needs a core (cell type 2)");
     }
-    for (const char* name : kCoreless) {
+    for (std::string_view name : kCoreless) {
         const Built<SpriteAsset>& s = sprite(p, name, dir);
         if (!s.cores.empty())
             throw BuildError(s.source, "this sprite must have no core cells");
     }
-    for (const char* name : kLargeEnemies) {
+    for (std::string_view name : kLargeEnemies) {
         const Built<SpriteAsset>& s = sprite(p, name, dir);
         if (!has_weak_point(s))
             throw BuildError(s.source, "a large enemy needs weak points (weak1-weak4)");
     }
-    for (const char* name : kShapes) {
+    for (std::string_view name : kShapes) {
         const Built<SpriteAsset>& s = sprite(p, name, dir);
         if (s.chunkCount.x > kMaxShapeChunks || s.chunkCount.y > kMaxShapeChunks)
             throw BuildError(s.source, fmt::format("a shape may be at most {} chunks a side, this one is {} x {}",
                                                    kMaxShapeChunks, s.chunkCount.x, s.chunkCount.y));
     }
 
-    const Built<SpriteAsset>& bomb = sprite(p, "Enemy/Bomb", dir);
+    const Built<SpriteAsset>& bomb = sprite(p, kEnemies[0], dir);
     if (bomb.activePixelCount > kMaxBombCells)
         throw BuildError(
             bomb.source,
             fmt::format("a bomb may have at most {} live cells (bases lift nothing larger), this one has {}",
                         kMaxBombCells, bomb.activePixelCount));
 
-    const Built<SpriteAsset>& station = sprite(p, "Enemy/Station", dir);
+    const Built<SpriteAsset>& station = sprite(p, kStation, dir);
     const float hx = (kStationSpawnX + 1.0f) * 0.5f * station.cellCount.x;
     const float hy = (kStationSpawnY + 1.0f) * 0.5f * station.cellCount.y;
     for (int y = static_cast<int>(hy) - kHangarRadiusCells; y <= static_cast<int>(hy) + kHangarRadiusCells; ++y)
@@ -179,28 +194,26 @@ void check_game_content(const Package& p, const fs::path& dir) {
     check_launch_places(p, station, hx, hy, dir);
 
     // The large structure is placed at the origin with the player at (7, 3).
-    const Built<SpriteAsset>& horrid = sprite(p, "horrid", dir);
+    const Built<SpriteAsset>& horrid = sprite(p, kLargeStructure, dir);
     if (horrid.chunkCount.x * 0.5f > 6.5f && horrid.chunkCount.y * 0.5f > 2.5f)
         throw BuildError(horrid.source, "the structure would cover the player's start at (7, 3)");
 
-    for (const char* name : {"full_chunk", "Chunk"}) {
+    for (std::string_view name : {kFullChunk, kChunk}) {
         const Built<SpriteAsset>& s = sprite(p, name, dir);
         if (s.chunkCount != glm::ivec2(1, 1) || s.activePixelCount != kSpriteChunkCells)
             throw BuildError(s.source, "must be one completely filled chunk");
     }
-    const Built<SpriteAsset>& half = sprite(p, "half_chunk", dir);
+    const Built<SpriteAsset>& half = sprite(p, kHalfChunk, dir);
     if (half.chunkCount != glm::ivec2(1, 1) || half.activePixelCount != kSpriteChunkCells / 2)
         throw BuildError(half.source, "must be one chunk with half of its cells filled");
 
-    for (const char* name : kImages) {
+    for (std::string_view name : kItemImages) {
         const Built<ImageAsset>& image = require(p.images, name, dir, ".image", "image");
         if (image.channels != 4 || image.width > kMaxItemSide || image.height > kMaxItemSide)
             throw BuildError(image.source,
                              fmt::format("an item picture has 4 channels and at most {} pixels a side", kMaxItemSide));
     }
-    for (const char* name : kParticles)
-        require(p.particles, name, dir, ".particle.json", "particle definition");
-    const Built<ParticleAsset>& cloud = *find(p.particles, "game/particles/player_cloud");
+    const Built<ParticleAsset>& cloud = *find(p.particles, kPlayerCloud);
     const auto& count = cloud.spawn.number_to_spawn;
     if ((count.single ? count.min_or_value : count.max) > kMaxCloudParticles)
         throw BuildError(cloud.source,

@@ -12,6 +12,7 @@
 #include "Engine/Graphics/UvRect.h"
 #include "Game/Rendering/PictureBounds.h"
 #include "Game/Rendering/SpritePicture.h"
+#include "Game/Scenes/GameSceneAssets.h"
 
 class SceneBase;
 class TextureAtlasPacked;
@@ -28,8 +29,8 @@ struct BackgroundRecord {
 class SpaceBackgroundRenderSystem final : public SystemBase {
 public:
     static constexpr std::string_view kName = "SpaceBackgroundRenderSystem";
-    static constexpr std::string_view kSmokeAsset = "game/sprite/smoke1";
-    static constexpr std::string_view kStarAsset = "game/sprite/star";
+    static constexpr std::string_view kSmokeAsset = scene_assets::kBackgroundSmoke;
+    static constexpr std::string_view kStarAsset = scene_assets::kBackgroundStar;
     static constexpr int32_t kStarCount = 4000;
     static constexpr int32_t kSmokeCount = 40;
     // Half size of the field the records are scattered over; drawn positions wrap around the camera within it.

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "Engine/Engine/System.h"
+#include "Game/Scenes/GameSceneAssets.h"
 
 class SceneBase;
 struct ParticleAsset;
@@ -12,7 +13,7 @@ struct ParticleAsset;
 class PlayerCloudEffectSystem final : public SystemBase {
 public:
     static constexpr std::string_view kName = "PlayerCloudEffectSystem";
-    static constexpr std::string_view kParticleAsset = "game/particles/player_cloud";
+    static constexpr std::string_view kParticleAsset = scene_assets::kPlayerCloud;
 
     explicit PlayerCloudEffectSystem(SceneBase& scene);
     // Looks the cloud's particle definition up; an unknown name throws.

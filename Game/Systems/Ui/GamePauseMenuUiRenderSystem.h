@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "Engine/Engine/System.h"
+#include "Game/Scenes/GameSceneAssets.h"
 #include "Game/Systems/Ui/UiSpritePicture.h"
 
 class SceneBase;
@@ -12,7 +13,7 @@ class TextureAtlasPacked;
 class GamePauseMenuUiRenderSystem final : public SystemBase {
 public:
     static constexpr std::string_view kName = "GamePauseMenuUiRenderSystem";
-    static constexpr std::string_view kMenuSprite = "game/ui/in_game_pause_menu";
+    static constexpr std::string_view kMenuSprite = scene_assets::kPauseMenu;
     static constexpr float kUnitsPerPixel = 1.0f / 270.0f;
 
     GamePauseMenuUiRenderSystem(SceneBase& scene, TextureAtlasPacked* atlas);

@@ -11,6 +11,7 @@
 #include "Engine/Engine/System.h"
 #include "Engine/Graphics/SpawnCellParticleEvent.h"
 #include "Engine/Math/Transform.h"
+#include "Game/Scenes/GameSceneAssets.h"
 #include "Game/Systems/Ui/UiSpritePicture.h"
 
 class SceneBase;
@@ -19,7 +20,7 @@ class TextureAtlasPacked;
 class GameUiRenderSystem final : public SystemBase {
 public:
     static constexpr std::string_view kName = "GameUiRenderSystem";
-    static constexpr std::string_view kPanelSprite = "game/ui/in_game_side_panel";
+    static constexpr std::string_view kPanelSprite = scene_assets::kSidePanel;
     static constexpr float kMaxShake = 10.0f; // picture pixels
 
     GameUiRenderSystem(SceneBase& scene, TextureAtlasPacked* atlas);
