@@ -52,7 +52,7 @@ Result validate_sprite_cores(const SpriteAsset& sprite) {
             return Result::fail(fmt::format("core {} starts with {} cells, the sprite holds {} of its type {}", k,
                                             core.initialCellCount, cells, core.type));
         }
-        if (!inside(core.min, glm::ivec2(0), core.max) || !inside(core.max, core.min, sprite.cellCount)) {
+        if (!inside(core.min, glm::ivec2(0), core.max) || !inside(core.max, core.min, sprite.cellCount - 1)) {
             return Result::fail(fmt::format("core {} has the box ({}, {}) to ({}, {}) outside the {} x {} cells", k,
                                             core.min.x, core.min.y, core.max.x, core.max.y, sprite.cellCount.x,
                                             sprite.cellCount.y));

@@ -18,6 +18,7 @@
 #include <unistd.h>
 
 #include "Common/Assets/AssetLoader.h"
+#include "Game/Scenes/GameSceneAssets.h"
 #include "Support/Launcher.h"
 
 namespace fs = std::filesystem;
@@ -501,6 +502,38 @@ TEST_F(AssetBuilder, GameContentCheckRejectsAStationThatBlocksALaunchPlace) {
     EXPECT_NE(run.output.find("Enemy/Station.sprite: \"Enemy/Fighter\" launched toward (1, 0) from the hangar"),
               std::string::npos)
         << run.output;
+}
+
+} // namespace
+
+namespace {
+
+// The game check requires every asset the game scene looks up, from the scene's own list: the game's sources
+// less any one of them fail, naming the source file that would make it.
+TEST_F(AssetBuilder, GameContentCheckRequiresEveryAssetTheSceneLooksUp) {
+    const fs::path real = fs::path(PELLMAR_SOURCE_ROOT) / "SourceAssets";
+    fs::copy(real, sources, fs::copy_options::recursive);
+    for (const AssetName& asset : scene_assets::kAll) {
+        SCOPED_TRACE(std::string(asset.name));
+        const char* extension = asset.kind == AssetKind::Particle      ? ".particle.json"
+                                : asset.kind == AssetKind::Image       ? ".image"
+                                : asset.kind == AssetKind::MultiSprite ? ".multisprite.json"
+                                                                       : ".sprite";
+        const char* kind = asset.kind == AssetKind::Particle      ? "particle definition"
+                           : asset.kind == AssetKind::Image       ? "image"
+                           : asset.kind == AssetKind::MultiSprite ? "multi-sprite"
+                                                                  : "sprite";
+        const std::string file = std::string(asset.name) + extension;
+        const fs::path moved = dir.path() / "moved";
+        fs::rename(sources / file, moved);
+        const BuildRun run = run_builder(sources, out, true);
+        fs::rename(moved, sources / file);
+        EXPECT_EQ(run.exit_code, 1) << run.output;
+        EXPECT_NE(
+            run.output.find(file + ": missing: the game looks up the " + kind + " \"" + std::string(asset.name) + "\""),
+            std::string::npos)
+            << run.output;
+    }
 }
 
 } // namespace
