@@ -22,6 +22,14 @@ bool inside(glm::ivec2 p, glm::ivec2 lo, glm::ivec2 hi) {
 
 } // namespace
 
+Result validate_image_size(const ImageAsset& image) {
+    // A picture is packed into a texture atlas, no side of which is longer than a texture can be.
+    if (image.width > kMaxImageSide || image.height > kMaxImageSide) {
+        return Result::fail(fmt::format("size {} x {} is above {} a side", image.width, image.height, kMaxImageSide));
+    }
+    return Result::ok();
+}
+
 Result validate_sprite_groups(const SpriteAsset& sprite) {
     // A type's root cell is where its cells are searched from; it lies in the grid.
     for (size_t t = 0; t < sprite.groups.size(); ++t) {
@@ -118,6 +126,9 @@ Result validate_image(const ImageAsset& image) {
     }
     if (image.channels < 1 || image.channels > 4) {
         return Result::fail(fmt::format("{} channels (1 to 4 expected)", image.channels));
+    }
+    if (Result r = validate_image_size(image); r.failed) {
+        return r;
     }
     uint64_t expected = uint64_t(image.width) * uint64_t(image.height) * uint64_t(image.channels);
     if (image.pixels.size() != expected) {

@@ -9,6 +9,9 @@
 inline constexpr int32_t kMaxSpriteChunksPerSide = 1024;
 inline constexpr int64_t kMaxSpriteChunks = 65536;
 
+// The longest side every OpenGL 4.5 driver's textures hold.
+inline constexpr int32_t kMaxImageSide = 16384;
+
 // A placed multi-sprite builds one sprite per instance and one link per joint.
 inline constexpr int32_t kMaxMultiSpriteInstances = 256;
 inline constexpr int32_t kMaxMultiSpriteJoints = 1024;
@@ -17,6 +20,8 @@ Result validate_image(const ImageAsset& image);
 // Holds every value within what the asset builder accepts (Common/Assets/ParticleLimits.h).
 Result validate_particle(const ParticleAsset& particle);
 Result validate_sprite(const SpriteAsset& sprite);
+// Part of validate_image: each side at most kMaxImageSide.
+Result validate_image_size(const ImageAsset& image);
 // Parts of validate_sprite: the groups' root cells, and each core against the cells of its type.
 Result validate_sprite_groups(const SpriteAsset& sprite);
 Result validate_sprite_cores(const SpriteAsset& sprite);

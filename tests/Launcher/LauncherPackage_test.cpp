@@ -24,14 +24,25 @@ struct FirstStartCase {
 };
 
 const FirstStartCase kCases[] = {
-    {"without the snake", [] { return package_without(built_package(), {AssetKind::MultiSprite, "snake"}); },
+    {"without the snake",
+     [] {
+         return package_without(built_package(), {AssetKind::MultiSprite, "snake"});
+     },
      "Fatal error: ./assets.bin has no multi-sprite \"snake\" (GetByName: No asset found)"},
     {"without the star shape",
-     [] { return package_without(built_package(), {AssetKind::Sprite, "game/shapes/star"}); },
+     [] {
+         return package_without(built_package(), {AssetKind::Sprite, "game/shapes/star"});
+     },
      "Fatal error: ./assets.bin has no sprite \"game/shapes/star\" (GetByName: No asset found)"},
-    {"without the floor", [] { return package_without(built_package(), {AssetKind::Sprite, "floor"}); },
+    {"without the floor",
+     [] {
+         return package_without(built_package(), {AssetKind::Sprite, "floor"});
+     },
      "Fatal error: ./assets.bin has no sprite \"floor\" (GetByName: No asset found)"},
-    {"without the fighter", [] { return package_without(built_package(), {AssetKind::Sprite, "Enemy/Fighter"}); },
+    {"without the fighter",
+     [] {
+         return package_without(built_package(), {AssetKind::Sprite, "Enemy/Fighter"});
+     },
      "Fatal error: ./assets.bin has no sprite \"Enemy/Fighter\" (GetByName: No asset found)"},
     {"cores of INT32_MAX cells",
      [] {

@@ -1,8 +1,8 @@
 // Counts and sizes the game takes from a package, each set out of what it can mean in the real built package
 // and written to a real assets.bin: the loader refuses the file, naming the asset and the value.
 
-#include <cmath>
 #include <cctype>
+#include <cmath>
 #include <cstdint>
 #include <functional>
 #include <limits>
@@ -85,8 +85,18 @@ const CountCase kCases[] = {
      [](AssetPackage& p) { station_core(p).gridPointOffset.x = std::numeric_limits<float>::quiet_NaN(); },
      "core 0 has its centre (nan, "},
     {"a group's root cell outside the grid",
-     [](AssetPackage& p) { sprite(p, "Enemy/Station").groups[1].root_grid_index_position = {-1, 5}; },
+     [](AssetPackage& p) {
+         sprite(p, "Enemy/Station").groups[1].root_grid_index_position = {-1, 5};
+     },
      "group 1 has its root cell (-1, 5) outside the 128 x 128 cells"},
+    {"an item picture wider than a texture",
+     [](AssetPackage& p) {
+         ImageAsset& image = p.images.m_assets.at(0);
+         image.width = 16385;
+         image.height = 1;
+         image.pixels.assign(16385u * 4u, 0xFF);
+     },
+     "image \"game/item/core\" (image 0 of 2): size 16385 x 1 is above 16384 a side"},
     {"a snake of 257 instances",
      [](AssetPackage& p) {
          MultiSprite& s = snake(p);

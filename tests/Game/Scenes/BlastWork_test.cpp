@@ -51,10 +51,10 @@ TEST_P(BlastWork, ShrapnelAndItemsFollowTheStrengthUpToTheBound) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Strengths, BlastWork,
-                         testing::Values(BlastCase{8, 20, 0, 1},        // a fighter's core
-                                         BlastCase{74, 74, 8, 14},      // the station's, at 148 cells
-                                         BlastCase{512, 512, 22, 102},  // the bound
-                                         BlastCase{513, 512, 22, 102},  // one past it
+                         testing::Values(BlastCase{8, 20, 0, 1},       // a fighter's core
+                                         BlastCase{74, 74, 8, 14},     // the station's, at 148 cells
+                                         BlastCase{512, 512, 22, 102}, // the bound
+                                         BlastCase{513, 512, 22, 102}, // one past it
                                          BlastCase{std::numeric_limits<int32_t>::max(), 512, 22, 102}));
 
 } // namespace

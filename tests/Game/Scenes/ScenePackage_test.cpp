@@ -221,16 +221,26 @@ struct ReloadCase {
 
 const ReloadCase kReloadCases[] = {
     {"without the snake",
-     [] { return package_without(built_package(), {AssetKind::MultiSprite, "snake"}); },
+     [] {
+         return package_without(built_package(), {AssetKind::MultiSprite, "snake"});
+     },
      "Reload failed, the running scene is kept: ./assets.bin has no multi-sprite \"snake\" (GetByName: No asset "
      "found)"},
     {"without the star shape",
-     [] { return package_without(built_package(), {AssetKind::Sprite, "game/shapes/star"}); },
+     [] {
+         return package_without(built_package(), {AssetKind::Sprite, "game/shapes/star"});
+     },
      "Reload failed, the running scene is kept: ./assets.bin has no sprite \"game/shapes/star\" (GetByName: No "
      "asset found)"},
-    {"without the floor", [] { return package_without(built_package(), {AssetKind::Sprite, "floor"}); },
+    {"without the floor",
+     [] {
+         return package_without(built_package(), {AssetKind::Sprite, "floor"});
+     },
      "Reload failed, the running scene is kept: ./assets.bin has no sprite \"floor\" (GetByName: No asset found)"},
-    {"without the fighter", [] { return package_without(built_package(), {AssetKind::Sprite, "Enemy/Fighter"}); },
+    {"without the fighter",
+     [] {
+         return package_without(built_package(), {AssetKind::Sprite, "Enemy/Fighter"});
+     },
      "Reload failed, the running scene is kept: ./assets.bin has no sprite \"Enemy/Fighter\" (GetByName: No asset "
      "found)"},
     {"cores of INT32_MAX cells",

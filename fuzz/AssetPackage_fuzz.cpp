@@ -1,0 +1,161 @@
+// What the game does with a package the loader accepts, without a window. The game scene either finds every
+// asset it looks up or refuses the package at start, naming the first missing one; and building every sprite,
+// core and multi-sprite the package holds, as the entity factory does, takes chunk slots and entities in
+// proportion to the file: one slot per stored chunk, one entity per placed instance, and core counts that
+// match the cells the sprite was built with.
+
+#include <cstddef>
+#include <cstdint>
+#include <exception>
+#include <sstream>
+#include <string>
+
+#include <fmt/format.h>
+
+#include "Common/Assets/AssetLoader.h"
+#include "Common/Assets/AssetValidation.h"
+#include "Common/Assets/RequiredAssets.h"
+#include "Engine/DestructibleSprite/Sprite.h"
+#include "Engine/DestructibleSprite/SpriteChunkPool.h"
+#include "Engine/EntityPool.h"
+#include "Engine/Graphics/TextureAtlasPacked.h"
+#include "Engine/Log.h"
+#include "FuzzCheck.h"
+#include "Game/Entities/GameEntityLists.h"
+#include "Game/Factory/EntityFactory.h"
+#include "Game/Scenes/GameSceneAssets.h"
+
+namespace {
+
+// The game scene's sprite atlas and chunk pool.
+constexpr TextureLayout kAtlasLayout{TextureType2D, TextureFormatRgba8, 1024, 1024, 1, 4, 1};
+constexpr uint32_t kPoolAtlasSize = 1024;
+constexpr int32_t kPoolLayers = 32;
+
+template <typename T>
+bool resolves(const AssetPackage& package, std::string_view name) {
+    try {
+        package.get_by_name<T>(name);
+        return true;
+    } catch (const MissingAssetError&) {
+        return false;
+    }
+}
+
+bool lookup_resolves(const AssetPackage& package, const AssetName& asset) {
+    switch (asset.kind) {
+    case AssetKind::Image:
+        return resolves<ImageAsset>(package, asset.name);
+    case AssetKind::Font:
+        return resolves<FontAsset>(package, asset.name);
+    case AssetKind::Sprite:
+        return resolves<SpriteAsset>(package, asset.name);
+    case AssetKind::MultiSprite:
+        return resolves<MultiSpriteAsset>(package, asset.name);
+    case AssetKind::Particle:
+        return resolves<ParticleAsset>(package, asset.name);
+    }
+    return false;
+}
+
+// The scene's start refuses the package naming the first missing asset, or every lookup it makes resolves.
+void check_scene_lookups(const AssetPackage& package) {
+    const AssetName* missing = first_missing_asset(package, scene_assets::kAll);
+    if (missing != nullptr) {
+        bool refused = false;
+        try {
+            require_assets(package, scene_assets::kAll);
+        } catch (const MissingAssetError& error) {
+            refused = error.wanted == missing->name && error.kind == asset_kind_name(missing->kind);
+        }
+        fuzz_check(refused, "a package lacking a scene asset is refused naming it", missing->name);
+        return;
+    }
+    for (const AssetName& asset : scene_assets::kAll) {
+        fuzz_check(lookup_resolves(package, asset), "every scene lookup resolves", asset.name);
+    }
+    for (const MultiSpriteAsset& multi : package.multi_sprites.m_assets) {
+        for (const MultiSpritePart& part : multi.data.sprites) {
+            fuzz_check(resolves<SpriteAsset>(package, part.sprite), "every multi-sprite part resolves", part.sprite);
+        }
+    }
+}
+
+// Each sprite built alone, as a rock or a ship is: a slot per stored chunk, its counts as stored, and a core
+// per stored core whose starting count is the sprite's cells of its type.
+void check_sprites(AssetPackage& package) {
+    for (const SpriteAsset& asset : package.sprites.m_assets) {
+        SpriteChunkPool chunks(static_cast<uint32_t>(kSpriteChunkSize), kPoolAtlasSize, kPoolLayers);
+        if (asset.chunks.size() > chunks.slot_count()) {
+            // More chunks than the game's pool holds: its placing ends the scene with a message, by design.
+            continue;
+        }
+        TextureAtlasPacked atlas(kAtlasLayout);
+        EntityPool pool;
+        EntityFactory factory(&pool, &chunks, &atlas, &package);
+        const Sprite sprite(chunks, asset, false);
+        fuzz_check(chunks.slots_in_use() == asset.chunks.size(), "a sprite takes one chunk slot per stored chunk",
+                   asset.metadata.name);
+        fuzz_check(sprite.active_cell_count() == asset.activePixelCount && sprite.cell_counts_agree(),
+                   "a built sprite counts the cells it holds", asset.metadata.name);
+        const SpriteCoreSet cores = factory.build_sprite_layers(atlas, sprite.grid(), asset);
+        fuzz_check(cores.cores.size() == asset.cores.size(), "a built sprite has the stored cores",
+                   asset.metadata.name);
+        for (const SpriteCore& core : cores.cores) {
+            const uint32_t live = sprite.cell_type_info(core.type).active;
+            fuzz_check(core.initial_cell_count >= 1 && static_cast<uint32_t>(core.initial_cell_count) == live,
+                       "a core starts with the cells of its type",
+                       fmt::format("{}: type {} starts with {}, holds {}", asset.metadata.name, core.type,
+                                   core.initial_cell_count, live));
+        }
+    }
+}
+
+// Each multi-sprite placed alone, as the snake loader does: one entity per instance at most, and a chunk slot
+// per stored chunk of each placed instance's part.
+void check_multi_sprites(AssetPackage& package) {
+    for (const MultiSpriteAsset& multi : package.multi_sprites.m_assets) {
+        fuzz_check(multi.data.instances.size() <= static_cast<size_t>(kMaxMultiSpriteInstances),
+                   "a multi-sprite has a bounded count of instances", multi.metadata.name);
+        SpriteChunkPool chunks(static_cast<uint32_t>(kSpriteChunkSize), kPoolAtlasSize, kPoolLayers);
+        size_t wanted = 0;
+        for (const MultiSpriteInstance& instance : multi.data.instances) {
+            const std::string& part = multi.data.sprites.at(static_cast<size_t>(instance.sprite)).sprite;
+            wanted += package.get_by_name<SpriteAsset>(part).chunks.size();
+        }
+        if (wanted > chunks.slot_count()) {
+            continue;
+        }
+        TextureAtlasPacked atlas(kAtlasLayout);
+        EntityPool pool;
+        register_rock_entity_list(pool);
+        register_game_entity_lists(pool);
+        EntityFactory factory(&pool, &chunks, &atlas, &package);
+        factory.create_multi_sprite(glm::vec2(0.0f), multi);
+        pool.flush();
+        fuzz_check(chunks.slots_in_use() == wanted, "a placed multi-sprite takes the slots of its instances' parts",
+                   multi.metadata.name);
+        size_t entities = 0;
+        for (const auto& list : pool.lists()) {
+            entities += list->size();
+        }
+        fuzz_check(entities == multi.data.instances.size(), "a placed multi-sprite makes one entity per instance",
+                   multi.metadata.name);
+        pool.clear();
+    }
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    std::istringstream in(std::string(reinterpret_cast<const char*>(data), size), std::ios::binary);
+    AssetLoadResult result = read_assets(in, "fuzz.bin");
+    if (result.failed) {
+        return 0;
+    }
+    check_scene_lookups(result.package);
+    check_sprites(result.package);
+    check_multi_sprites(result.package);
+    fuzz_check(log_depth() == 0, "every log scope is closed");
+    return 0;
+}
