@@ -108,7 +108,10 @@ Result validate_multi_sprite_sizes(const MultiSpriteAsset& multi, const AssetPac
     }
     for (size_t i = 0; i < data.instances.size(); ++i) {
         const MultiSpriteInstance& instance = data.instances[i];
-        if (!finite(instance.position) || !std::isfinite(instance.angle)) {
+        // Placed about the spot the multi-sprite is made at, within the reach of a scene's view and world.
+        if (!finite(instance.position) || !std::isfinite(instance.angle) ||
+            std::fabs(instance.position.x) > kMaxMultiSpriteReach ||
+            std::fabs(instance.position.y) > kMaxMultiSpriteReach) {
             return Result::fail(fmt::format("instance {} is placed at ({}, {}) turned {}", i, instance.position.x,
                                             instance.position.y, instance.angle));
         }

@@ -15,6 +15,8 @@ inline constexpr int32_t kMaxImageSide = 16384;
 // A placed multi-sprite builds one sprite per instance and one link per joint.
 inline constexpr int32_t kMaxMultiSpriteInstances = 256;
 inline constexpr int32_t kMaxMultiSpriteJoints = 1024;
+// An instance lies at most this far (world units) from the place the multi-sprite is made at.
+inline constexpr float kMaxMultiSpriteReach = 1000.0f;
 
 Result validate_image(const ImageAsset& image);
 // Holds every value within what the asset builder accepts (Common/Assets/ParticleLimits.h).

@@ -112,6 +112,8 @@ const CountCase kCases[] = {
     {"an instance at infinity",
      [](AssetPackage& p) { snake(p).instances.at(2).position.y = std::numeric_limits<float>::infinity(); },
      "instance 2 is placed at (-2.88, inf) turned 0"},
+    {"an instance a million units away", [](AssetPackage& p) { snake(p).instances.at(4).position.x = -1e6f; },
+     "instance 4 is placed at (-1000000, 0) turned 0"},
     {"an instance of type 2", [](AssetPackage& p) { snake(p).instances.at(3).type = 2; },
      "instance 3 has type 2 (0 or 1 expected)"},
     {"an attachment point of cell type 11",
