@@ -1,6 +1,6 @@
-// A seek over 1,000 recorded frames (the scene restarts, then every record's input is fed and its tick run in
-// one frame) against 1,000 plain ticks of the same scene, both windowless on the 16 threaded workers. Without
-// a window the game scene starts empty (its ship and ring come with the start of rendering), so the figure is
+// A seek over 1,000 recorded frames (the scene restarts, then every record's input is fed and its tick run, in
+// slices of a frame each) against 1,000 plain ticks of the same scene, both windowless on the 16 threaded workers.
+// Without a window the game scene starts empty (its ship and ring come with the start of rendering), so the figure is
 // the replay's own cost over the engine tick: restart, input fed per record, schemes refreshed, dispatch.
 
 #include <benchmark/benchmark.h>
@@ -57,7 +57,10 @@ void BM_SeekThousandRecords(benchmark::State& state) {
         engine.seek_recording(-engine.replay_index());
         engine.seek_recording(static_cast<int32_t>(kRecords));
         state.ResumeTiming();
-        engine.run_frame();
+        // A long seek runs in slices, a frame each, until it reaches its record.
+        do {
+            engine.run_frame();
+        } while (engine.seeking());
         state.PauseTiming();
         if (engine.replay_index() != static_cast<int32_t>(kRecords)) {
             state.SkipWithError("the seek did not reach the last record");

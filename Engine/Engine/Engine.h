@@ -97,7 +97,13 @@ public:
     void pause_playing();
     void resume_playing();
     // Paused play-back: forward by delta records, or (delta < 1) restart and replay up to index + delta.
+    // A seek replays its records a slice a frame (kSeekSliceNs of work at most, then the record under way ends
+    // the slice), so the window stays alive and shows its progress; the world reached is the same.
     void seek_recording(int32_t delta);
+    // A paused play-back with records still to replay before it shows one.
+    bool seeking() const { return m_recording_state == kReplayPaused && m_replay_steps > 0; }
+    // The index the seek under way reaches: the records it has left, or the end of the recording.
+    int32_t seek_target() const;
 
     uint32_t recording_state() const { return m_recording_state; }
     bool replaying() const { return m_recording_state == kReplayPlaying || m_recording_state == kReplayPaused; }
@@ -110,6 +116,9 @@ public:
     static constexpr uint32_t kRecordingActive = 1;
     static constexpr uint32_t kReplayPlaying = 2;
     static constexpr uint32_t kReplayPaused = 3;
+    // A seek's replay work per frame: with the frame's own drawing it stays within two refreshes of a 60 Hz
+    // display, so the window answers at about 30 frames a second while most of the time goes to the seek.
+    static constexpr uint64_t kSeekSliceNs = 25'000'000;
 
     // The failure line each panel shows until the next action there; empty when none.
     const std::string& control_bar_notice() const { return m_control_bar_notice.text(); }
@@ -127,6 +136,11 @@ private:
     void report_failure(PanelNotice& panel, const std::string& line);
     void live_frame(const SimulationTick& tick);
     void replay_frame(const SimulationTick& live);
+    // A frame of a seek between its slices: the platform's and the engine's events arrive, and the window shows
+    // the progress over the last picture; the scene is neither ticked, drawn nor fed input.
+    void seek_frame(const SimulationTick& live);
+    void draw_seek_viewport();
+    uint64_t seek_now() const;
     // Reseeds the C runtime's and the global generator with 0, restarts the current scene at the next frame
     // and gives the input a fresh state: the start of every recorded or replayed run.
     void restart_for_replay();

@@ -13,6 +13,9 @@ struct EngineConfig : WindowConfig {
     // Nanoseconds read by the simulation clock; empty means the monotonic clock. Runs that must not depend on
     // the machine's speed pass a clock of their own.
     std::function<uint64_t()> time_source;
+    // Nanoseconds read to end a slice of a long seek; empty means the monotonic clock. Which frame a record is
+    // replayed in never changes the world, so tests may slice a seek as they like.
+    std::function<uint64_t()> seek_time_source;
     // Told every failure a user action met (a recording that cannot be played or written, a failed reload),
     // besides the log and the panel where it happened: the launcher puts it on the terminal.
     std::function<void(std::string_view)> report_failure;

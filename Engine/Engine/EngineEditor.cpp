@@ -35,6 +35,29 @@ void Engine::draw_workspace_backdrop() {
     ImGui::PopStyleVar();
 }
 
+void Engine::draw_seek_viewport() {
+    // The panel in its place with the last picture drawn, and nothing of its input handling: a seek owns the
+    // input state, and the scene's view changes only with the records.
+    ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(0.0f, 0.0f));
+    constexpr ImGuiWindowFlags kFlags = ImGuiWindowFlags_NoBringToFrontOnFocus | ImGuiWindowFlags_NoResize |
+                                        ImGuiWindowFlags_NoScrollbar | ImGuiWindowFlags_NoScrollWithMouse |
+                                        ImGuiWindowFlags_NoBackground | ImGuiWindowFlags_NoInputs;
+    if (begin_editor_panel(EditorPanel::Viewport, "Viewport", kFlags)) {
+        ImGui::BringWindowToDisplayBack(ImGui::GetCurrentWindow());
+        if (ImGuiWindow* backdrop = ImGui::FindWindowByName("DockSpace")) {
+            ImGui::BringWindowToDisplayBack(backdrop);
+        }
+        ImVec2 avail = ImGui::GetContentRegionAvail();
+        avail.x = std::max(avail.x, 1.0f);
+        avail.y = std::max(avail.y, 1.0f);
+        const uint32_t texture = m_render_context.framebuffer_color_texture(
+            m_viewport_shown_ready ? m_viewport_shown_target : m_viewport_target);
+        gui_opaque_image(texture, avail, ImVec2(0.0f, 1.0f), ImVec2(1.0f, 0.0f));
+    }
+    ImGui::End();
+    ImGui::PopStyleVar();
+}
+
 void Engine::draw_viewport_panel() {
     ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(0.0f, 0.0f));
     // The viewport is a tile of the workspace that stays put: a drag on its picture is the game's (cutting,

@@ -16,6 +16,7 @@
 #include "Engine/Engine/EditorLayout.h"
 #include "Engine/Engine/Engine.h"
 #include "Engine/Engine/Scene.h"
+#include "Engine/Graphics/RenderCommands.h"
 #include "Engine/Log.h"
 #include "Engine/Platform/FileReplace.h"
 #include "Engine/Platform/RegularFile.h"
@@ -105,6 +106,8 @@ void Engine::play_recording(bool paused, int32_t start_index) {
 
 void Engine::stop_playing() {
     m_recording_state = kRecordingIdle;
+    // A seek under way ends where it has got to.
+    m_replay_steps = 0;
     use_live_viewport();
 }
 
@@ -143,12 +146,25 @@ void Engine::seek_recording(int32_t delta) {
     m_replay_index = 0;
 }
 
+int32_t Engine::seek_target() const {
+    const int64_t end = static_cast<int64_t>(m_records.size());
+    return static_cast<int32_t>(std::min<int64_t>(static_cast<int64_t>(m_replay_index) + m_replay_steps, end));
+}
+
+uint64_t Engine::seek_now() const { return m_config.seek_time_source ? m_config.seek_time_source() : monotonic_ns(); }
+
 void Engine::replay_frame(const SimulationTick& live) {
     if (m_recording_state == kReplayPlaying) {
         m_replay_steps = 1;
     }
     bool stepped = false;
-    while (m_replay_steps > 0) {
+    // A seek ends its slice once it has run its share of the frame. Records are replayed whole and in order
+    // whatever frame they fall in, and nothing between the slices reaches the scene but the engine's own
+    // events, so the world reached does not depend on where the slices fell.
+    const uint64_t slice_start = seek_now();
+    // The frame that ends the run replays no more of a seek.
+    const bool ending = live.quit && m_recording_state == kReplayPaused;
+    while (m_replay_steps > 0 && !ending) {
         m_replay_steps -= 1;
         if (static_cast<size_t>(m_replay_index) >= m_records.size()) {
             // The end: this frame renders nothing and the next one is live.
@@ -180,11 +196,20 @@ void Engine::replay_frame(const SimulationTick& live) {
             // The panels and the GUI see the live events; the input state does not.
             poll_events(r.tick);
             render_frame(r.tick);
-        } else if (m_current_scene && draws_frames()) {
+            break;
+        }
+        if (m_current_scene && draws_frames()) {
             // The recorded run rendered this frame: what that changed beyond the picture (the editor camera's
             // pan, which the aim is read through) happens here too, or the records after it diverge.
             m_current_scene->render_undrawn(r.tick);
         }
+        if (seek_now() - slice_start >= kSeekSliceNs) {
+            break;
+        }
+    }
+    if (seeking()) {
+        seek_frame(live);
+        return;
     }
     if (m_recording_state == kReplayPaused && !stepped) {
         m_input.begin_tick(live.tick, live.application_time);
@@ -199,6 +224,37 @@ void Engine::replay_frame(const SimulationTick& live) {
         }
         render_frame(live);
     }
+}
+
+void Engine::seek_frame(const SimulationTick& live) {
+    // The input state and the schemes are the replay's: neither is touched here. A live resize reaches the
+    // scene, and the next record puts its recorded shape back before it ticks, as in any play-back frame.
+    poll_events(live);
+    m_event_bus.dispatch();
+    if (!m_config.has_window || !m_render_context.has_backend()) {
+        return;
+    }
+    if (!window_visible()) {
+        m_render_context.idle_frame();
+        return;
+    }
+    m_render_context.begin_frame();
+    // Only the panel that can end the seek and the picture from before it: the other panels act on the scene
+    // or the clock, which would make the world reached depend on when they were used.
+    RenderCommandList to_window;
+    to_window.bind_default_framebuffer();
+    to_window.set_viewport(0, 0, static_cast<uint32_t>(std::max(m_window_rect.width, 0)),
+                           static_cast<uint32_t>(std::max(m_window_rect.height, 0)));
+    if (m_editor_mode) {
+        m_render_context.execute(to_window);
+        draw_workspace_backdrop();
+        draw_seek_viewport();
+    } else {
+        to_window.clear({0, 1});
+        m_render_context.execute(to_window);
+    }
+    draw_recording_panel();
+    m_render_context.end_frame();
 }
 
 void Engine::release_held_input() {
@@ -303,6 +359,14 @@ void Engine::draw_recording_panel() {
                 stop_playing();
             }
             ImGui::SameLine();
+            if (seeking()) {
+                // A seek under way is left by Stop, where it has got to, or by Restart; resuming or stepping
+                // would change where it ends.
+                if (ImGui::Button("Restart")) {
+                    seek_recording(-m_replay_index);
+                }
+                break;
+            }
             if (ImGui::Button("Resume")) {
                 resume_playing();
             }
@@ -333,6 +397,12 @@ void Engine::draw_recording_panel() {
             ImGui::TextUnformatted(m_recording_state == kReplayPlaying ? "Playing" : "Paused");
             ImGui::Text("%zd total ticks", static_cast<ptrdiff_t>(m_records.size()));
             ImGui::Text("%d current tick", m_replay_index);
+            if (seeking()) {
+                const int32_t target = seek_target();
+                ImGui::Text("Seeking to tick %d", target);
+                const float done = target > 0 ? static_cast<float>(m_replay_index) / static_cast<float>(target) : 1.0f;
+                ImGui::ProgressBar(done, ImVec2(-1.0f, 0.0f));
+            }
             break;
         default:
             break;

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 #include <imgui.h>
 #include <imgui_internal.h>
@@ -117,9 +118,13 @@ protected:
     AssetsWorkingDir dir;
     HeadlessGui gui;
     std::vector<std::string> reported;
+    // A seek's slices are timed on this clock: each read takes seek_step_ns, or the real time while it is 0.
+    uint64_t seek_step_ns = 0;
+    uint64_t seek_ns = 0;
     Engine engine{[this] {
         EngineConfig config = windowless_config();
         config.report_failure = [this](std::string_view line) { reported.emplace_back(line); };
+        config.seek_time_source = [this] { return seek_step_ns == 0 ? monotonic_ns() : seek_ns += seek_step_ns; };
         return config;
     }()};
     std::shared_ptr<ReplayScene> scene = std::make_shared<ReplayScene>();
@@ -189,6 +194,99 @@ TEST_F(RecordingPanel, PlayPausedReplaysTheStartIndexThenStepsBothWays) {
         frame();
     }
     EXPECT_EQ(scene->ticks, ticked(0, 10));
+}
+
+// Every record costs a third of a slice on the seek's clock: the slice is read at its start and after each record,
+// so the third record ends it.
+constexpr uint64_t kThirdOfASlice = Engine::kSeekSliceNs / 3 + 1;
+
+TEST_F(RecordingPanel, ALongSeekReplaysASliceAFrameInOrderAndShowsItsProgress) {
+    write_file(100);
+    seek_step_ns = kThirdOfASlice;
+    engine.play_recording(true, 100);
+    for (int32_t frames = 1; frames <= 33; ++frames) {
+        const std::string texts = panel_texts();
+        ASSERT_EQ(engine.replay_index(), 3 * frames) << "three records a frame";
+        ASSERT_TRUE(engine.seeking());
+        ASSERT_EQ(scene->ticks, ticked(0, static_cast<uint32_t>(3 * frames))) << "each record once, in order";
+        if (frames > 1) {
+            // The panel drawn in the frame before shows where the seek was then.
+            EXPECT_NE(texts.find(fmt::format("{} current tick", 3 * (frames - 1))), std::string::npos) << texts;
+            EXPECT_NE(texts.find("Seeking to tick 100"), std::string::npos) << texts;
+            EXPECT_NE(texts.find("Stop"), std::string::npos) << texts;
+            EXPECT_NE(texts.find("Restart"), std::string::npos) << texts;
+            EXPECT_EQ(texts.find("Resume"), std::string::npos) << "no button that changes where the seek ends";
+            EXPECT_EQ(texts.find("Step Forward"), std::string::npos) << texts;
+            EXPECT_EQ(texts.find("Step Backwards"), std::string::npos) << texts;
+        }
+    }
+    EXPECT_EQ(scene->starts, 2) << "one restart, at the start of the seek";
+    frame();
+    EXPECT_EQ(engine.replay_index(), 100);
+    EXPECT_FALSE(engine.seeking());
+    EXPECT_EQ(engine.recording_state(), Engine::kReplayPaused);
+    EXPECT_EQ(scene->ticks, ticked(0, 100));
+    const std::string texts = panel_texts();
+    EXPECT_EQ(texts.find("Seeking"), std::string::npos) << texts;
+    EXPECT_NE(texts.find("Step Forward"), std::string::npos) << texts;
+
+    // A step back over the same records is sliced the same way.
+    press("Step Backwards");
+    EXPECT_EQ(engine.replay_index(), 6) << "the frame of the press and the next";
+    while (engine.seeking()) {
+        frame();
+    }
+    EXPECT_EQ(engine.replay_index(), 99);
+    EXPECT_EQ(scene->ticks, ticked(0, 99));
+}
+
+TEST_F(RecordingPanel, AQuitDuringASeekEndsTheRunAtTheNextFrame) {
+    write_file(100);
+    seek_step_ns = kThirdOfASlice;
+    engine.play_recording(true, 100);
+    frame();
+    ASSERT_TRUE(engine.seeking());
+    raise_interrupt_request();
+    // The frame polls the request and delivers it between its slices; the next one ends the run.
+    EXPECT_FALSE(engine.run_frame().quit);
+    const int32_t reached = engine.replay_index();
+    EXPECT_EQ(reached, 6);
+    EXPECT_TRUE(engine.run_frame().quit);
+    EXPECT_EQ(engine.replay_index(), reached) << "the last frame replays no more of the seek";
+}
+
+TEST_F(RecordingPanel, StopLeavesASeekWhereItIsAndRestartDropsIt) {
+    write_file(100);
+    seek_step_ns = kThirdOfASlice;
+    engine.play_recording(true, 100);
+    frame();
+    frame();
+    // Pressed in the panel drawn before the third frame's slice.
+    press("Stop");
+    EXPECT_EQ(engine.recording_state(), Engine::kRecordingIdle);
+    EXPECT_FALSE(engine.seeking());
+    EXPECT_EQ(engine.replay_index(), 6);
+    std::vector<uint32_t> replayed;
+    for (uint32_t t : scene->ticks) {
+        if (t >= 100) {
+            replayed.push_back(t);
+        }
+    }
+    EXPECT_EQ(replayed, ticked(0, 6));
+    const int starts = scene->starts;
+    frame();
+    EXPECT_EQ(scene->starts, starts) << "no restart: the game goes on live from there";
+    EXPECT_LT(scene->ticks.back(), 100u);
+
+    engine.play_recording(true, 100);
+    frame();
+    press("Restart");
+    EXPECT_EQ(engine.recording_state(), Engine::kReplayPaused);
+    EXPECT_FALSE(engine.seeking());
+    EXPECT_EQ(engine.replay_index(), 0);
+    EXPECT_TRUE(scene->ticks.empty()) << "restarted, nothing replayed";
+    frame();
+    EXPECT_TRUE(scene->ticks.empty());
 }
 
 TEST_F(RecordingPanel, AQuitReachesTheEngineWhileThePlayBackIsPaused) {

@@ -295,14 +295,14 @@ protected:
         // Paused at the end, five steps back (each restarts and replays up to one record less), five forward.
         engine->play_recording(true, static_cast<int32_t>(frames));
         at_start();
-        engine->run_frame();
+        seek_frames();
         ASSERT_EQ(engine->recording_state(), Engine::kReplayPaused);
         ASSERT_EQ(engine->replay_index(), static_cast<int32_t>(frames));
         EXPECT_EQ(capture(*scene), end) << describe(capture(*scene));
         for (int step = 1; step <= 5; ++step) {
             engine->seek_recording(-1);
             at_start();
-            engine->run_frame();
+            seek_frames();
             ASSERT_EQ(engine->replay_index(), static_cast<int32_t>(frames) - step);
             EXPECT_EQ(capture(*scene), recorded[frames - 1 - static_cast<size_t>(step)]) << "back " << step;
         }
@@ -313,6 +313,15 @@ protected:
         }
         EXPECT_EQ(engine->replay_index(), static_cast<int32_t>(frames));
         EXPECT_EQ(capture(*scene), end);
+    }
+
+    // The frames of a seek: a long one is replayed in slices across frames.
+    void seek_frames() {
+        engine->run_frame();
+        for (int frame = 0; frame < 100000 && engine->seeking(); ++frame) {
+            engine->run_frame();
+        }
+        ASSERT_FALSE(engine->seeking());
     }
 
     AssetsWorkingDir dir;
