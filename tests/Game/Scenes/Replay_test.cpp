@@ -14,6 +14,7 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <fstream>
 #include <map>
 #include <memory>
@@ -26,6 +27,8 @@
 #include <SDL.h>
 #include <fmt/format.h>
 #include <gtest/gtest.h>
+#include <imgui.h>
+#include <imgui_internal.h>
 
 #include "Engine/DestructibleSprite/Sprite.h"
 #include "Engine/Engine/Engine.h"
@@ -218,7 +221,18 @@ class Replay : public ::testing::Test {
 protected:
     void SetUp() override {
         use_offscreen_video_driver();
-        engine = std::make_unique<Engine>(fixed_clock_window_config());
+        EngineConfig config = fixed_clock_window_config();
+        config.seek_time_source = [this] {
+            switch (seek_clock) {
+            case SeekClock::Stopped:
+                return seek_ns;
+            case SeekClock::Stepped:
+                return seek_ns += kHundredthOfASlice;
+            default:
+                return monotonic_ns();
+            }
+        };
+        engine = std::make_unique<Engine>(config);
         scene = std::make_shared<GameScene>();
         engine->set_scene(scene);
         engine->startup();
@@ -324,6 +338,31 @@ protected:
         ASSERT_FALSE(engine->seeking());
     }
 
+    // A recording of `count` records built in the file's format: the scripted input of the first kFrames frames
+    // (flight, aim and shots into "hello", the view dragged and zoomed), then frames without input; each a 1/60 s frame
+    // with its fixed step.
+    static void write_long_recording(uint32_t count) {
+        std::vector<TickRecord> records(count);
+        for (uint32_t i = 0; i < count; ++i) {
+            records[i].tick = make_tick(i + 1, 1.0f / 60.0f, true);
+            records[i].viewport = ViewportRect{0, 0, 1280, 720};
+            for (const SDL_Event& event : i < kFrames ? script(i, true) : std::vector<SDL_Event>{}) {
+                RecordedEvent raw;
+                std::memcpy(raw.data(), &event, raw.size());
+                records[i].events.push_back(raw);
+            }
+        }
+        std::ofstream out(kRecordingFile, std::ios::binary | std::ios::trunc);
+        write_recording(records, out);
+    }
+
+    // The clock a seek's slices are timed on: the real one; one that stands still, so that a seek replays all of
+    // its records in one frame as it did before it was sliced; or one on which a record takes a hundredth of a slice.
+    enum class SeekClock { Real, Stopped, Stepped };
+    static constexpr uint64_t kHundredthOfASlice = Engine::kSeekSliceNs / 100 + 1;
+    SeekClock seek_clock = SeekClock::Real;
+    uint64_t seek_ns = 0;
+
     AssetsWorkingDir dir;
     std::unique_ptr<Engine> engine;
     std::shared_ptr<GameScene> scene;
@@ -385,6 +424,71 @@ TEST_F(Replay, ARunWithEnemiesPlaysBackToTheSameWorld) {
     EXPECT_GE(facts.ships.size(), 2u) << "the loaded fighter and at least one launch";
     EXPECT_FALSE(facts.fighter_lasers.empty());
     play_back(recorded);
+}
+
+bool drawn_this_frame(const char* window) {
+    const ImGuiWindow* w = ImGui::FindWindowByName(window);
+    return w != nullptr && w->LastFrameActive == ImGui::GetFrameCount();
+}
+
+TEST_F(Replay, ALongSeekInSlicesReachesTheWorldOfTheSeekInOneFrame) {
+    constexpr int32_t kLong = 20000;
+    write_long_recording(kLong);
+    engine->event_bus().publish(ToggleEditorEvent{});
+    engine->run_frame();
+    ASSERT_TRUE(engine->editor_mode());
+
+    // The world at the start of every play-back, for what the records did to it.
+    engine->play_recording(true, 0);
+    engine->run_frame();
+    const World start = capture(*scene);
+
+    // The model: every record in the frame after the restart, as a seek ran before it was sliced.
+    seek_clock = SeekClock::Stopped;
+    engine->play_recording(true, kLong);
+    engine->run_frame();
+    ASSERT_FALSE(engine->seeking());
+    ASSERT_EQ(engine->replay_index(), kLong);
+    const World one_go = capture(*scene);
+    EXPECT_LT(one_go.cells, start.cells) << "the shots bit cells out of \"hello\"";
+    EXPECT_NE(one_go.bits, start.bits);
+
+    // A hundred records a frame; each frame between the slices shows the "Recording" panel over the last picture and
+    // leaves out the panels that act on the scene or the clock.
+    seek_clock = SeekClock::Stepped;
+    engine->play_recording(true, kLong);
+    int32_t frames = 0;
+    int32_t reached = 0;
+    do {
+        engine->run_frame();
+        ++frames;
+        ASSERT_EQ(engine->replay_index() - reached, std::min(100, kLong - reached)) << "frame " << frames;
+        reached = engine->replay_index();
+        if (engine->seeking()) {
+            ASSERT_TRUE(drawn_this_frame("Recording"));
+            ASSERT_TRUE(drawn_this_frame("Viewport"));
+            ASSERT_FALSE(drawn_this_frame("Control Bar"));
+        }
+    } while (engine->seeking());
+    EXPECT_EQ(frames, kLong / 100);
+    EXPECT_TRUE(drawn_this_frame("Control Bar")) << "the last frame is a whole one";
+    EXPECT_EQ(capture(*scene), one_go) << "sliced " << describe(capture(*scene)) << "\nin one go " << describe(one_go);
+
+    // On the real clock: the slices fall where the machine's speed puts them, the world is the same.
+    seek_clock = SeekClock::Real;
+    engine->play_recording(true, kLong);
+    frames = 0;
+    int32_t largest_slice = 0;
+    reached = 0;
+    do {
+        engine->run_frame();
+        ++frames;
+        largest_slice = std::max(largest_slice, engine->replay_index() - reached);
+        reached = engine->replay_index();
+    } while (engine->seeking());
+    EXPECT_GT(frames, 1);
+    EXPECT_LT(largest_slice, kLong);
+    EXPECT_EQ(capture(*scene), one_go) << "sliced " << describe(capture(*scene)) << "\nin one go " << describe(one_go);
 }
 
 } // namespace
