@@ -9,13 +9,17 @@
 EditorCameraControllerSystem::EditorCameraControllerSystem(SceneBase&, EditorInputScheme* input)
     : SystemBase(kName), m_input(input) {}
 
-void EditorCameraControllerSystem::update(const SimulationTick&) {
+void EditorCameraControllerSystem::update(const SimulationTick& tick) {
+    update_drawing(tick);
+    move_camera();
+}
+
+void EditorCameraControllerSystem::update_drawing(const SimulationTick&) {
     // A small cross marks the world point under the mouse.
     const glm::vec2 p = m_input->mouse_world;
     DebugLines& lines = debug_lines();
     debug_line(lines, {p.x - kCrossHalf, p.y}, {p.x + kCrossHalf, p.y}, DebugName::Default);
     debug_line(lines, {p.x, p.y - kCrossHalf}, {p.x, p.y + kCrossHalf}, DebugName::Default);
-    move_camera();
 }
 
 void EditorCameraControllerSystem::update_undrawn(const SimulationTick&) { move_camera(); }

@@ -22,6 +22,7 @@ public:
     void update(const SimulationTick& tick) override;
     // Unseen frames of a replay still pan and zoom: the ship's aim is read through the camera.
     void update_undrawn(const SimulationTick& tick) override;
+    void update_drawing(const SimulationTick& tick) override;
 
 private:
     void move_camera();

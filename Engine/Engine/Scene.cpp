@@ -74,6 +74,8 @@ void SceneBase::start(Engine& engine, std::optional<AssetLoadResult> loaded) {
     m_engine = &engine;
     // Every start is the same known state, so a reload, a recording and its play-backs begin alike.
     m_paused = false;
+    m_render_stepped = false;
+    m_drawn = false;
     EventBus& bus = event_bus();
     bus.subscribe<TransitionSystemEvent>(this);
     bus.subscribe<PauseRequestEvent>(this);
@@ -172,9 +174,18 @@ void SceneBase::render(const SimulationTick& tick) {
         draw.advance_time(tick.delta_time);
     }
     draw.set_world_camera(m_camera);
-    if (tick.run_simulation_tick) {
+    // A render step's work beyond the picture runs where render_undrawn would run it, so that a seek and a
+    // shown play-back change the world alike.
+    const bool step = tick.run_simulation_tick || !m_render_stepped;
+    if (step || !m_drawn) {
+        m_render_stepped = true;
+        m_drawn = true;
         for (auto& system : m_systems[SystemGroup::Render]) {
-            system->run_system(tick);
+            if (step) {
+                system->run_system(tick);
+            } else {
+                system->update_drawing(tick);
+            }
         }
         on_render(tick);
         draw.upload_batches(render_context());
@@ -187,9 +198,10 @@ void SceneBase::render(const SimulationTick& tick) {
 }
 
 void SceneBase::render_undrawn(const SimulationTick& tick) {
-    if (!tick.run_simulation_tick) {
+    if (!tick.run_simulation_tick && m_render_stepped) {
         return;
     }
+    m_render_stepped = true;
     for (auto& system : m_systems[SystemGroup::Render]) {
         system->update_undrawn(tick);
     }

@@ -75,7 +75,7 @@ public:
     void engine_tick(const SimulationTick& tick);
     void render(const SimulationTick& tick);
     // What a rendered frame changes beyond the picture, for a replayed record that is not shown: the Render
-    // group's undrawn steps, in frames whose tick ran.
+    // group's undrawn steps, in the frames whose render step runs them.
     void render_undrawn(const SimulationTick& tick);
     void editor_ui(const SimulationTick& tick);
     void update_input_schemes();
@@ -154,6 +154,12 @@ private:
     std::array<SystemList, SystemGroup::MAX> m_systems;
     std::vector<InputSchemeBase*> m_input_schemes;
     bool m_paused = false;
+    // The Render group has run since the last start (drawn or not), and a picture has been drawn. A frame whose
+    // tick did not run shows what the last drawn frame uploaded; a scene restarted while the clock is frozen has
+    // uploaded nothing yet (its sprite textures are new and empty), so its first render step runs anyway, and
+    // its first drawn frame draws anyway.
+    bool m_render_stepped = false;
+    bool m_drawn = false;
     uint32_t m_next_rank = 0;
 };
 

@@ -31,6 +31,8 @@ void SystemBase::on_attach(SceneBase&) {}
 
 void SystemBase::update_undrawn(const SimulationTick&) {}
 
+void SystemBase::update_drawing(const SimulationTick& tick) { update(tick); }
+
 void SystemBase::attach(SceneBase& scene) {
     m_scene = &scene;
     on_attach(scene);

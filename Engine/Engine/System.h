@@ -43,6 +43,9 @@ public:
     // A render step that is not drawn (a replayed record of a seek before the one it shows): a system whose
     // render step changes what the simulation reads later does that part here, and nothing else.
     virtual void update_undrawn(const SimulationTick& tick);
+    // The drawing of a render step whose other work has already run: the first picture of a restarted scene
+    // after records that did not tick. A system that overrides update_undrawn leaves that work out here.
+    virtual void update_drawing(const SimulationTick& tick);
 
     SystemBase(const SystemBase&) = delete;
     SystemBase& operator=(const SystemBase&) = delete;

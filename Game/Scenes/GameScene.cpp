@@ -172,10 +172,7 @@ void GameScene::on_stop_rendering() {
     m_sprite_atlas.destroy(context);
 }
 
-void GameScene::on_render(const SimulationTick& tick) {
-    if (!tick.run_simulation_tick) {
-        return;
-    }
+void GameScene::on_render(const SimulationTick&) {
     RenderContextBase& context = render_context();
     m_chunk_pool.update(context);
     m_sprite_atlas.update(context);
