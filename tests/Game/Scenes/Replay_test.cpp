@@ -489,6 +489,19 @@ TEST_F(Replay, ALongSeekInSlicesReachesTheWorldOfTheSeekInOneFrame) {
     EXPECT_GT(frames, 1);
     EXPECT_LT(largest_slice, kLong);
     EXPECT_EQ(capture(*scene), one_go) << "sliced " << describe(capture(*scene)) << "\nin one go " << describe(one_go);
+
+    // Closing the window during a seek: the frame that polls it delivers it, the next one ends the run.
+    seek_clock = SeekClock::Stepped;
+    engine->play_recording(true, kLong);
+    engine->run_frame();
+    SDL_Event close{};
+    close.type = SDL_QUIT;
+    ASSERT_EQ(SDL_PushEvent(&close), 1) << SDL_GetError();
+    EXPECT_FALSE(engine->run_frame().quit);
+    reached = engine->replay_index();
+    EXPECT_TRUE(engine->run_frame().quit);
+    EXPECT_TRUE(engine->seeking());
+    EXPECT_EQ(engine->replay_index(), reached) << "the last frame replays no more of the seek";
 }
 
 } // namespace
