@@ -120,3 +120,25 @@ TEST(EditorCameraCross, MarksTheMouseInTheWorld) {
 }
 
 } // namespace
+
+// The drawing of a render step whose pan already ran (the first picture after a seek over frames that did not
+// tick) draws the cross and leaves the view where it is.
+TEST(EditorCameraCross, ADrawingOnlyStepDrawsTheCrossAndMovesNothing) {
+    EditorCameraFixture f;
+    f.input.editor_camera_pan_active = true;
+    f.input.previous_mouse = glm::vec2(0.5f, 0.5f);
+    f.input.mouse = glm::vec2(0.6f, 0.4f);
+    f.input.wheel = 1.0f;
+    f.input.mouse_world = glm::vec2(3.0f, -1.5f);
+    debug_lines_render().clear();
+    debug_renderer_settings = DebugRendererSettings::defaults();
+    debug_renderer_settings.names[DebugName::Default].enabled = 1;
+    f.system->update_drawing(make_tick(1, 1.0f / 60.0f, false));
+    const size_t lines = debug_lines_render().size();
+    debug_renderer_settings = DebugRendererSettings::defaults();
+    debug_lines_render().clear();
+    EXPECT_EQ(lines, 2u);
+    EXPECT_FLOAT_EQ(f.camera().position.x, 1.0f);
+    EXPECT_FLOAT_EQ(f.camera().position.y, 2.0f);
+    EXPECT_FLOAT_EQ(f.camera().size, 5.0f);
+}
