@@ -1,6 +1,7 @@
 #include "Engine/Physics/CellSweep.h"
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <cmath>
 #include <cstdio>
@@ -32,8 +33,19 @@ const std::array<glm::vec2, 8> kCellDirectionNormals = {
     glm::vec2(-1.0f, 0.0f), glm::vec2(-0.70710677f, 0.70710677f),
 };
 
+namespace {
+
+// Whether the message was printed since the step started. The step's workers share it; it decides only what is
+// printed, never which hits are kept.
+std::atomic<bool> g_dropped_hits_told{false};
+
+} // namespace
+
+void start_dropped_hits_step() { g_dropped_hits_told.store(false, std::memory_order_relaxed); }
+
 void print_dropped_hits(int32_t dropped) {
-    for (int32_t k = 0; k < dropped; ++k) {
+    // Once a step: a body stuck inside another drops hundreds of hits a step, and a line for each buried the log.
+    if (dropped > 0 && !g_dropped_hits_told.exchange(true, std::memory_order_relaxed)) {
         std::printf("ran out of hit points!\n");
     }
 }

@@ -32,8 +32,12 @@ struct CellHits {
 // sample further from them can hit.
 double active_cell_reach(const SpritePhysicsProxy& proxy);
 
-// Prints the message of a hit dropped for want of room, once per dropped hit.
+// Prints the message of hits dropped for want of room, at most once between two start_dropped_hits_step calls
+// however many hits and lists drop them; safe from any thread. The flag is the process's: two worlds stepping at
+// once share it, which changes only how often the line appears.
 void print_dropped_hits(int32_t dropped);
+// Lets dropped hits print the message again; the collision step calls it as it starts.
+void start_dropped_hits_step();
 // The impact of a list's hits, proxies and chunk left for the caller.
 Impact impact_of(const CellHits& hits);
 

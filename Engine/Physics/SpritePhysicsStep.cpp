@@ -19,6 +19,7 @@
 #include "Engine/Graphics/DebugLines.h"
 #include "Engine/ParallelLoop.h"
 #include "Engine/Physics/AxisAlignedAreaTree.h"
+#include "Engine/Physics/CellSweep.h"
 #include "Engine/Physics/ChunkPairs.h"
 #include "Engine/Physics/CollisionBroadPhase.h"
 #include "Engine/Physics/CollisionContacts.h"
@@ -343,6 +344,8 @@ void sprite_physics_step(ThreadPool& pool, ConstraintList& constraints, const st
 
 void sprite_physics_step(ThreadPool& pool, ConstraintList& constraints, const std::vector<SpritePhysicsProxy>& proxies,
                          float dt, SpriteStepStorage& storage, DebugLines* debug) {
+    // Dropped hits are told once a step, not once a hit.
+    start_dropped_hits_step();
     const bool bounds_finite = std::all_of(proxies.begin(), proxies.end(), [](const SpritePhysicsProxy& p) {
         return finite2(p.swept_bounds.min) && finite2(p.swept_bounds.max);
     });

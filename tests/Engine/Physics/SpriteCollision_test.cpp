@@ -14,6 +14,7 @@
 #include "Engine/DestructibleSprite/Sprite.h"
 #include "Engine/DestructibleSprite/SpriteChunkPool.h"
 #include "Engine/Math/Transform.h"
+#include "Engine/Physics/CellSweep.h"
 #include "Engine/Physics/PhysicsBody.h"
 #include "Engine/ThreadPool.h"
 #include "Support/SceneHarness.h"
@@ -421,12 +422,34 @@ TEST_F(SpriteCollision, MoreThanThirtyTwoEarliestHitsAreCappedWithAMessage) {
     cells.push_back(cells[0]);
     cells.push_back(cells[1]);
     cells.push_back(cells[2]);
+    start_dropped_hits_step();
     StdoutCapture capture;
     const Impact impact = find_cell_hits(chunk, cells, p[1], p[0], kDt);
     const std::string out = capture.finish();
     EXPECT_EQ(impact.count, 32);
     EXPECT_EQ(impact.time, 0.0f);
     EXPECT_EQ(out, "ran out of hit points!\n");
+}
+
+// Five pairs of rocks, each rock lying on its twin: in every pair the later rock's 120 side cells hit at time 0,
+// 32 are kept and 88 dropped (440 in the step, on several workers), and the earlier rock's 4 corner cells hit
+// too. The rows are those of the kept hits, 32 + 4 a pair; the message says once a step that hits were dropped.
+TEST_F(SpriteCollision, AStepThatDropsManyHitsSaysSoOnce) {
+    for (int i = 0; i < 5; ++i) {
+        const glm::vec2 at(3.0f * static_cast<float>(i), 0.0f);
+        add_rock(at);
+        add_rock(at);
+    }
+    const std::vector<SpritePhysicsProxy> p = proxies();
+    for (int step = 0; step < 3; ++step) {
+        ConstraintList rows;
+        StdoutCapture capture;
+        sprite_physics_step(threads, rows, p, kDt);
+        const std::string out = capture.finish();
+        EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 1) << "step " << step;
+        EXPECT_EQ(out.substr(0, out.find('\n') + 1), "ran out of hit points!\n") << "step " << step;
+        EXPECT_EQ(rows.size(), 5u * (32u + 4u)) << "step " << step;
+    }
 }
 
 TEST_F(SpriteCollision, RunawaySpeedsAreCappedAndNonFiniteBodiesSkipped) {
