@@ -9,17 +9,14 @@
 #include <filesystem>
 #include <fstream>
 #include <limits>
-#include <sched.h>
 #include <set>
 #include <string>
-#include <sys/mount.h>
-#include <sys/wait.h>
 #include <tuple>
-#include <unistd.h>
 
 #include "Common/Assets/AssetLoader.h"
 #include "Game/Scenes/GameSceneAssets.h"
 #include "Support/Launcher.h"
+#include "Support/PrivateDisk.h"
 
 namespace fs = std::filesystem;
 
@@ -366,9 +363,8 @@ void PrintTo(const FullDisk& c, std::ostream* os) { *os << c.name; }
 
 class AssetBuilderOnAFullDisk : public AssetBuilder, public ::testing::WithParamInterface<FullDisk> {};
 
-// The package lands on a 64 KiB tmpfs that already holds an old package, mounted in a mount namespace of a child
-// process so that nothing outside the test sees it. The child leaves what it found in files beside the sources.
-// Where mounting is not permitted the test says so and skips.
+// The package lands on a 64 KiB disk of the test's own that already holds an old package. The child that sees the
+// disk leaves what it found in files beside the sources.
 TEST_P(AssetBuilderOnAFullDisk, FailsNamingThePackageAndKeepsTheOldOneWhole) {
     const FullDisk& c = GetParam();
     std::string image = "legend\nr ff0000\ngrid\n";
@@ -376,18 +372,12 @@ TEST_P(AssetBuilderOnAFullDisk, FailsNamingThePackageAndKeepsTheOldOneWhole) {
         image += std::string(200, 'r') + "\n";
     write(sources / "test/icon.image", image);
     const fs::path disk = dir.path() / "small";
-    fs::create_directory(disk);
     const fs::path package = disk / "assets.bin";
     std::string old(20000, '\0');
     for (size_t i = 0; i < old.size(); ++i)
         old[i] = static_cast<char>('A' + i % 53);
 
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        if (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
-            mount("tmpfs", disk.c_str(), "tmpfs", 0, "size=64k") != 0)
-            _exit(77);
+    const test_support::PrivateDiskOutcome outcome = test_support::run_on_private_disk(disk, "64k", [&] {
         write(package, old);
         if (c.fill_the_rest) {
             FILE* filler = std::fopen((disk / "filler").c_str(), "wb");
@@ -409,14 +399,11 @@ TEST_P(AssetBuilderOnAFullDisk, FailsNamingThePackageAndKeepsTheOldOneWhole) {
         write(dir.path() / "output", run.output);
         write(dir.path() / "names", names);
         write(dir.path() / "package", test_support::read_file(package));
-        _exit(0);
-    }
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status));
-    if (WEXITSTATUS(status) == 77)
-        GTEST_SKIP() << "mounting a small file system is not permitted here";
-    ASSERT_EQ(WEXITSTATUS(status), 0);
+        return 0;
+    });
+    if (!outcome.permitted)
+        GTEST_SKIP() << test_support::kMountingNotPermitted;
+    ASSERT_EQ(outcome.exit_code, 0);
     const std::string output = test_support::read_file(dir.path() / "output");
     EXPECT_EQ(test_support::read_file(dir.path() / "exit"), "1") << output;
     EXPECT_NE(output.find(package.string() + ": cannot be written"), std::string::npos) << output;

@@ -12,7 +12,6 @@
 #include <vector>
 
 #include <gtest/gtest.h>
-#include <sched.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -21,6 +20,7 @@
 #include "Support/FileSizeLimit.h"
 #include "Support/GuardedChild.h"
 #include "Support/Launcher.h"
+#include "Support/PrivateDisk.h"
 
 using namespace test_support;
 
@@ -215,8 +215,7 @@ INSTANTIATE_TEST_SUITE_P(
                                "Is a directory"}),
     [](const ::testing::TestParamInfo<NotAFile>& info) { return std::string(info.param.name); });
 
-// Failures only a file system of its own shows: a 64 KiB tmpfs mounted in a mount namespace of a child process,
-// so that nothing outside the test sees it. Where mounting is not permitted the test says so and skips.
+// Failures only a file system of its own shows, on a 64 KiB disk of the test's own.
 struct MountedFailure {
     const char* name;
     // Makes the failure on the mounted file system; false when that is not permitted.
@@ -233,48 +232,38 @@ class FailedReplaceOnItsOwnDisk : public ::testing::TestWithParam<MountedFailure
 TEST_P(FailedReplaceOnItsOwnDisk, LeavesTheOldFileByteForByteAndNamesTheFileThatFailed) {
     TempDir dir;
     const fs::path mount_point = dir.path() / "small";
-    fs::create_directory(mount_point);
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        if (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
-            mount("tmpfs", mount_point.c_str(), "tmpfs", 0, "size=64k") != 0) {
-            _exit(77);
-        }
+    const PrivateDiskOutcome outcome = run_on_private_disk(mount_point, "64k", [&] {
         const fs::path file = mount_point / "recording.bin";
         const std::string old = pattern(10214, 'A');
         if (replace_file(file, old).failed) {
-            _exit(10);
+            return 10;
         }
         if (!GetParam().prepare(file)) {
-            _exit(77);
+            return kNotPermitted;
         }
         const ReplaceResult result = replace_file(file, pattern(GetParam().size, 'z'));
         if (!result.failed) {
-            _exit(11);
+            return 11;
         }
         if (result.message.find(GetParam().reason) == std::string::npos) {
-            _exit(12);
+            return 12;
         }
         if (read_file(file) != old) {
-            _exit(13);
+            return 13;
         }
         if (!leftovers(file).empty()) {
-            _exit(14);
+            return 14;
         }
         const bool named = GetParam().named == Named::Temporary ? is_partial_file_of(file, result.failed_file)
                                                                 : result.failed_file == file;
-        _exit(named ? 0 : 15);
-    }
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status));
-    if (WEXITSTATUS(status) == 77) {
-        GTEST_SKIP() << "mounting a small file system is not permitted here";
+        return named ? 0 : 15;
+    });
+    if (!outcome.permitted) {
+        GTEST_SKIP() << kMountingNotPermitted;
     }
     // 10: the first write failed; 11: the failing one succeeded; 12: another reason; 13: old file changed;
     // 14: temporary file left; 15: another file named.
-    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(outcome.exit_code, 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(

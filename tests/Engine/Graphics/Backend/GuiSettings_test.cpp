@@ -13,10 +13,7 @@
 #include <fmt/format.h>
 #include <imgui.h>
 #include <imgui_internal.h>
-#include <sched.h>
-#include <sys/mount.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include "Engine/Engine/EditorLayout.h"
@@ -24,6 +21,7 @@
 #include "Engine/Platform/FileReplace.h"
 #include "Support/HeadlessGui.h"
 #include "Support/Launcher.h"
+#include "Support/PrivateDisk.h"
 #include "Support/SceneHarness.h"
 
 namespace {
@@ -216,20 +214,12 @@ INSTANTIATE_TEST_SUITE_P(
                          }}),
     [](const ::testing::TestParamInfo<SettingsFileCase>& info) { return std::string(info.param.name); });
 
-// A full disk: a small tmpfs in a mount namespace of a child process, so that nothing outside the test sees it;
-// where mounting is not permitted the test says so and skips. The settings text outgrows what the old file and
-// the free room hold together, so a save that empties the file before writing it would cut it short.
+// A full disk of 64 KiB of its own. The settings text outgrows what the old file and the free room hold together,
+// so a save that empties the file before writing it would cut it short.
 TEST(GuiSettingsFullDisk, ASaveThatDoesNotFitKeepsTheOldFileAndIsLoggedOnce) {
     test_support::TempDir dir;
     const fs::path mount_point = dir.path() / "small";
-    fs::create_directory(mount_point);
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        if (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
-            mount("tmpfs", mount_point.c_str(), "tmpfs", 0, "size=64k") != 0) {
-            _exit(77);
-        }
+    const test_support::PrivateDiskOutcome outcome = test_support::run_on_private_disk(mount_point, "64k", [&] {
         const fs::path ini = mount_point / "imgui.ini";
         // The old file: the splits, after the settings of many windows (about 5 KB).
         std::string old;
@@ -251,7 +241,7 @@ TEST(GuiSettingsFullDisk, ASaveThatDoesNotFitKeepsTheOldFileAndIsLoggedOnce) {
         start_gui();
         gui_load_settings(ini.c_str());
         if (!holds_loaded_splits()) {
-            _exit(10);
+            return 10;
         }
         // Settings of 200 windows: about 12 KB, more than the old file's pages.
         gui.frame([] {
@@ -264,22 +254,22 @@ TEST(GuiSettingsFullDisk, ASaveThatDoesNotFitKeepsTheOldFileAndIsLoggedOnce) {
         for (int attempt = 0; attempt < 3; ++attempt) {
             change_settings_until_asked(gui);
             if (!ImGui::GetIO().WantSaveIniSettings) {
-                _exit(15);
+                return 15;
             }
             saver.save_when_asked(ini.c_str());
         }
         saver.save(ini.c_str()); // as at the end of the session
         if (test_support::read_file(ini) != old) {
-            _exit(11);
+            return 11;
         }
         const std::vector<std::string> failed = test_support::log_messages(capture.finish());
         if (failed.size() != 1 || failed[0].find("Cannot write " + ini.string() + ".partial-") == std::string::npos ||
             !failed[0].ends_with(": No space left on device; the previous GUI settings are kept")) {
-            _exit(12);
+            return 12;
         }
         for (const fs::directory_entry& entry : fs::directory_iterator(mount_point)) {
             if (is_partial_file_of(ini, entry.path())) {
-                _exit(13);
+                return 13;
             }
         }
         // Room again: the next save writes the whole text.
@@ -288,20 +278,17 @@ TEST(GuiSettingsFullDisk, ASaveThatDoesNotFitKeepsTheOldFileAndIsLoggedOnce) {
         const std::string saved = test_support::read_file(ini);
         if (saved != ImGui::SaveIniSettingsToMemory() || saved.find("[Window][New 199]") == std::string::npos ||
             saved.find("[EditorLayout][Splits]\nLeft=0.4000\n") == std::string::npos) {
-            _exit(14);
+            return 14;
         }
-        _exit(0);
-    }
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status));
-    if (WEXITSTATUS(status) == 77) {
-        GTEST_SKIP() << "mounting a small file system is not permitted here";
+        return 0;
+    });
+    if (!outcome.permitted) {
+        GTEST_SKIP() << test_support::kMountingNotPermitted;
     }
     // 10: the splits did not load; 15: the library did not ask for a save; 11: the old file changed; 12: not one line
     // naming the temporary file and the full disk; 13: a temporary file left; 14: the save after room was made is not
     // the whole settings text.
-    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(outcome.exit_code, 0);
 }
 
 } // namespace
