@@ -12,14 +12,13 @@
 #include <vector>
 
 #include <gtest/gtest.h>
-#include <imgui.h>
-#include <imgui_internal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include "Engine/Engine/Engine.h"
 #include "Engine/Engine/Recording.h"
 #include "Engine/Engine/Scene.h"
+#include "RecordingPanelFrames.h"
 #include "Support/HeadlessGui.h"
 #include "Support/Launcher.h"
 #include "Support/SceneHarness.h"
@@ -61,19 +60,8 @@ protected:
     }
     void TearDown() override { engine.shutdown(); }
 
-    void frame() {
-        ImGui::NewFrame();
-        engine.draw_recording_panel();
-        ImGui::Render();
-        engine.run_frame();
-    }
-    void press(const char* label) {
-        ImGuiWindow* window = ImGui::FindWindowByName("Recording");
-        ASSERT_NE(window, nullptr);
-        ImGui::ActivateItem(window->GetID(label));
-        frame();
-        frame();
-    }
+    void frame() { engine_test::recording_panel_frame(engine); }
+    void press(const char* label) { engine_test::press_recording_button(engine, label); }
 
     AssetsWorkingDir dir;
     HeadlessGui gui;

@@ -10,8 +10,6 @@
 
 #include <fmt/format.h>
 #include <gtest/gtest.h>
-#include <imgui.h>
-#include <imgui_internal.h>
 #include <sys/stat.h>
 
 #include "Engine/Engine/Engine.h"
@@ -19,6 +17,7 @@
 #include "Engine/Engine/Recording.h"
 #include "Engine/Engine/Scene.h"
 #include "Engine/Random.h"
+#include "RecordingPanelFrames.h"
 #include "Support/FileSizeLimit.h"
 #include "Support/HeadlessGui.h"
 #include "Support/InputEvents.h"
@@ -93,21 +92,8 @@ protected:
         return out;
     }
 
-    // One GUI frame with the panel, then one engine frame.
-    void frame() {
-        ImGui::NewFrame();
-        engine.draw_recording_panel();
-        ImGui::Render();
-        engine.run_frame();
-    }
-    // Presses a button of the panel: activated in one frame, pressed in the next.
-    void press(const char* label) {
-        ImGuiWindow* window = ImGui::FindWindowByName("Recording");
-        ASSERT_NE(window, nullptr);
-        ImGui::ActivateItem(window->GetID(label));
-        frame();
-        frame();
-    }
+    void frame() { engine_test::recording_panel_frame(engine); }
+    void press(const char* label) { engine_test::press_recording_button(engine, label); }
     // One GUI frame with the panel, then one engine frame; the texts the panel drew.
     std::string panel_texts() {
         const std::string texts = gui.frame([&] { engine.draw_recording_panel(); });
