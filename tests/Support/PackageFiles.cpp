@@ -1,7 +1,11 @@
 #include "PackageFiles.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <fstream>
+#include <limits>
+#include <stdexcept>
+#include <string>
 
 #include <gtest/gtest.h>
 
@@ -23,6 +27,60 @@ bool listed(std::span<const AssetName> names, AssetKind kind, std::string_view n
     return std::any_of(names.begin(), names.end(),
                        [&](const AssetName& asset) { return asset.kind == kind && asset.name == name; });
 }
+
+SpriteAsset& sprite_named(AssetPackage& package, std::string_view name) {
+    for (SpriteAsset& sprite : package.sprites.m_assets) {
+        if (sprite.metadata.name == name) {
+            return sprite;
+        }
+    }
+    throw std::invalid_argument(std::string(name));
+}
+
+const DamagedPackage kDamagedPackages[] = {
+    {"without the snake",
+     [] {
+         return package_without(built_package(), {AssetKind::MultiSprite, "snake"});
+     },
+     false, "./assets.bin has no multi-sprite \"snake\" (GetByName: No asset found)"},
+    {"without the star shape",
+     [] {
+         return package_without(built_package(), {AssetKind::Sprite, "game/shapes/star"});
+     },
+     false, "./assets.bin has no sprite \"game/shapes/star\" (GetByName: No asset found)"},
+    {"without the floor",
+     [] {
+         return package_without(built_package(), {AssetKind::Sprite, "floor"});
+     },
+     false, "./assets.bin has no sprite \"floor\" (GetByName: No asset found)"},
+    {"without the fighter",
+     [] {
+         return package_without(built_package(), {AssetKind::Sprite, "Enemy/Fighter"});
+     },
+     false, "./assets.bin has no sprite \"Enemy/Fighter\" (GetByName: No asset found)"},
+    {"cores of INT32_MAX cells",
+     [] {
+         AssetPackage package = built_package();
+         for (SpriteAsset& sprite : package.sprites.m_assets) {
+             for (SpriteCoreData& core : sprite.cores) {
+                 core.initialCellCount = std::numeric_limits<int32_t>::max();
+             }
+         }
+         return package;
+     },
+     true,
+     "Malformed asset file ./assets.bin: sprite \"Enemy/Base\" (sprite 1 of 22): core 0 starts with 2147483647 "
+     "cells, the sprite holds 144 of its type 2"},
+    {"the fighter's core + 2^24",
+     [] {
+         AssetPackage package = built_package();
+         sprite_named(package, "Enemy/Fighter").cores.at(0).initialCellCount += 1 << 24;
+         return package;
+     },
+     true,
+     "Malformed asset file ./assets.bin: sprite \"Enemy/Fighter\" (sprite 4 of 22): core 0 starts with 16777232 "
+     "cells, the sprite holds 16 of its type 2"},
+};
 
 } // namespace
 
@@ -88,5 +146,9 @@ AssetPackage package_without(const AssetPackage& package, const AssetName& asset
     }
     return out;
 }
+
+void PrintTo(const DamagedPackage& damaged, std::ostream* out) { *out << damaged.what; }
+
+std::span<const DamagedPackage> damaged_packages() { return kDamagedPackages; }
 
 } // namespace test_support

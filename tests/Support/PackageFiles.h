@@ -3,6 +3,8 @@
 // the loader's own format.
 
 #include <filesystem>
+#include <functional>
+#include <ostream>
 #include <span>
 
 #include "Common/Assets/AssetPackage.h"
@@ -21,5 +23,21 @@ AssetPackage package_of_exactly(const AssetPackage& package, std::span<const Ass
 
 // `package` without the asset `asset`.
 AssetPackage package_without(const AssetPackage& package, const AssetName& asset);
+
+// A package made from the built one that the game scene cannot start on: one lacking an asset the scene looks
+// up, or one whose counts the loader refuses.
+struct DamagedPackage {
+    const char* what;
+    std::function<AssetPackage()> package;
+    bool refused_by_loader; // else refused by the scene's lookup
+    // Why the scene's start fails, as a Reload reports it after its own words; the first start says the file
+    // could not be loaded first where the loader refused it.
+    const char* reason;
+};
+
+void PrintTo(const DamagedPackage& damaged, std::ostream* out);
+
+// Every damaged package the first start and a Reload are both tried on.
+std::span<const DamagedPackage> damaged_packages();
 
 } // namespace test_support

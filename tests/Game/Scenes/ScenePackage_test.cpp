@@ -7,8 +7,6 @@
 #include <cctype>
 #include <cfloat>
 #include <filesystem>
-#include <functional>
-#include <limits>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -204,73 +202,12 @@ TEST(ScenePackage, APackageOfExactlyTheSceneListPlaysEveryLoaderMenuItemAndAFigh
     EXPECT_GT(launched, 0u) << "the station launched no ship in 6 s";
 }
 
-SpriteAsset& sprite_named(AssetPackage& package, std::string_view name) {
-    for (SpriteAsset& sprite : package.sprites.m_assets) {
-        if (sprite.metadata.name == name) {
-            return sprite;
-        }
-    }
-    throw std::invalid_argument(std::string(name));
-}
-
-struct ReloadCase {
-    const char* what;
-    std::function<AssetPackage()> package;
-    const char* notice; // the Control Bar's line (its start, where it goes on with the file's reason)
-};
-
-const ReloadCase kReloadCases[] = {
-    {"without the snake",
-     [] {
-         return package_without(built_package(), {AssetKind::MultiSprite, "snake"});
-     },
-     "Reload failed, the running scene is kept: ./assets.bin has no multi-sprite \"snake\" (GetByName: No asset "
-     "found)"},
-    {"without the star shape",
-     [] {
-         return package_without(built_package(), {AssetKind::Sprite, "game/shapes/star"});
-     },
-     "Reload failed, the running scene is kept: ./assets.bin has no sprite \"game/shapes/star\" (GetByName: No "
-     "asset found)"},
-    {"without the floor",
-     [] {
-         return package_without(built_package(), {AssetKind::Sprite, "floor"});
-     },
-     "Reload failed, the running scene is kept: ./assets.bin has no sprite \"floor\" (GetByName: No asset found)"},
-    {"without the fighter",
-     [] {
-         return package_without(built_package(), {AssetKind::Sprite, "Enemy/Fighter"});
-     },
-     "Reload failed, the running scene is kept: ./assets.bin has no sprite \"Enemy/Fighter\" (GetByName: No asset "
-     "found)"},
-    {"cores of INT32_MAX cells",
-     [] {
-         AssetPackage package = built_package();
-         for (SpriteAsset& sprite : package.sprites.m_assets) {
-             for (SpriteCoreData& core : sprite.cores) {
-                 core.initialCellCount = std::numeric_limits<int32_t>::max();
-             }
-         }
-         return package;
-     },
-     "Reload failed, the running scene is kept: Malformed asset file ./assets.bin: sprite \"Enemy/Base\" (sprite 1 "
-     "of 22): core 0 starts with 2147483647 cells, the sprite holds 144 of its type 2"},
-    {"the fighter's core + 2^24",
-     [] {
-         AssetPackage package = built_package();
-         sprite_named(package, "Enemy/Fighter").cores.at(0).initialCellCount += 1 << 24;
-         return package;
-     },
-     "Reload failed, the running scene is kept: Malformed asset file ./assets.bin: sprite \"Enemy/Fighter\" (sprite "
-     "4 of 22): core 0 starts with 16777232 cells, the sprite holds 16 of its type 2"},
-};
-
-class ScenePackageReload : public testing::TestWithParam<ReloadCase> {};
+class ScenePackageReload : public testing::TestWithParam<DamagedPackage> {};
 
 // The editor's Reload to a package the scene cannot run on: the running scene goes on with the package it
 // has, every loader still works, and the Control Bar says what is wrong.
 TEST_P(ScenePackageReload, TheRunningSceneGoesOnAndTheBarSaysWhy) {
-    const ReloadCase& c = GetParam();
+    const DamagedPackage& c = GetParam();
     AssetsWorkingDir dir;
     std::vector<std::string> reported;
     EngineConfig config = windowless_config();
@@ -287,8 +224,10 @@ TEST_P(ScenePackageReload, TheRunningSceneGoesOnAndTheBarSaysWhy) {
     engine.run_frame();
     engine.run_frame();
 
-    EXPECT_EQ(engine.control_bar_notice(), c.notice);
-    EXPECT_EQ(reported, std::vector<std::string>{c.notice});
+    // The Control Bar's line.
+    const std::string notice = std::string("Reload failed, the running scene is kept: ") + c.reason;
+    EXPECT_EQ(engine.control_bar_notice(), notice);
+    EXPECT_EQ(reported, std::vector<std::string>{notice});
     EXPECT_EQ(engine.current_scene(), scene);
     EXPECT_EQ(scene->assets().sprites.m_assets.size(), sprites) << "the package it ran on";
     HeadlessGui gui;
@@ -300,8 +239,8 @@ TEST_P(ScenePackageReload, TheRunningSceneGoesOnAndTheBarSaysWhy) {
     engine.shutdown();
 }
 
-INSTANTIATE_TEST_SUITE_P(RealPackage, ScenePackageReload, testing::ValuesIn(kReloadCases),
-                         [](const testing::TestParamInfo<ReloadCase>& info) {
+INSTANTIATE_TEST_SUITE_P(RealPackage, ScenePackageReload, testing::ValuesIn(damaged_packages()),
+                         [](const testing::TestParamInfo<DamagedPackage>& info) {
                              std::string name;
                              for (const char* ch = info.param.what; *ch != '\0'; ++ch) {
                                  name += std::isalnum(static_cast<unsigned char>(*ch)) ? *ch : '_';
@@ -310,6 +249,5 @@ INSTANTIATE_TEST_SUITE_P(RealPackage, ScenePackageReload, testing::ValuesIn(kRel
                          });
 
 void PrintTo(const MissingCase& c, std::ostream* out) { *out << c.kind << " \"" << c.asset.name << "\""; }
-void PrintTo(const ReloadCase& c, std::ostream* out) { *out << c.what; }
 
 } // namespace
