@@ -1,12 +1,12 @@
 // The game's first start on a package the loader reads but the scene cannot run on: one terminal line that
 // names the asset (or the value) and the file, and exit code 1, before any play.
 
-#include <cctype>
 #include <filesystem>
 #include <string>
 
 #include <gtest/gtest.h>
 
+#include "Support/CaseNames.h"
 #include "Support/Launcher.h"
 #include "Support/PackageFiles.h"
 
@@ -39,13 +39,6 @@ TEST_P(LauncherPackage, TheFirstStartEndsWithOneLineNamingTheAssetAndTheFile) {
     EXPECT_EQ(read_file(dir.path() / "game.log").find("Exiting main"), std::string::npos);
 }
 
-INSTANTIATE_TEST_SUITE_P(RealPackage, LauncherPackage, testing::ValuesIn(damaged_packages()),
-                         [](const testing::TestParamInfo<DamagedPackage>& info) {
-                             std::string name;
-                             for (const char* ch = info.param.what; *ch != '\0'; ++ch) {
-                                 name += std::isalnum(static_cast<unsigned char>(*ch)) ? *ch : '_';
-                             }
-                             return name;
-                         });
+INSTANTIATE_TEST_SUITE_P(RealPackage, LauncherPackage, testing::ValuesIn(damaged_packages()), NameByWhat());
 
 } // namespace

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <filesystem>
@@ -15,6 +14,7 @@
 
 #include "Common/Assets/AssetLoader.h"
 #include "Game/Scenes/GameSceneAssets.h"
+#include "Support/CaseNames.h"
 #include "Support/Launcher.h"
 #include "Support/PrivateDisk.h"
 
@@ -334,11 +334,7 @@ INSTANTIATE_TEST_SUITE_P(
                           FloatKind{"Vec4", "{\"life\": 1,\n\n \"initial_color\": [0, 0, @, 1]}", 3, "initial_color"}),
         ::testing::Values(Overflow{"1e39", "1e+39"}, Overflow{"-1e39", "-1e+39"}, Overflow{"3.5e38", "3.5e+38"})),
     [](const ::testing::TestParamInfo<std::tuple<FloatKind, Overflow>>& info) {
-        std::string name = std::string(std::get<0>(info.param).name) + "_" + std::get<1>(info.param).text;
-        for (char& ch : name)
-            if (!std::isalnum(static_cast<unsigned char>(ch)))
-                ch = '_';
-        return name;
+        return test_support::case_name(std::string(std::get<0>(info.param).name) + "_" + std::get<1>(info.param).text);
     });
 
 // The largest floats still build, each to the float the loader reads back.

@@ -1,7 +1,6 @@
 // Counts and sizes the game takes from a package, each set out of what it can mean in the real built package
 // and written to a real assets.bin: the loader refuses the file, naming the asset and the value.
 
-#include <cctype>
 #include <cmath>
 #include <cstdint>
 #include <functional>
@@ -12,6 +11,7 @@
 
 #include "Common/Assets/AssetLoader.h"
 #include "Common/Assets/AssetValidation.h"
+#include "Support/CaseNames.h"
 #include "Support/Launcher.h"
 #include "Support/PackageFiles.h"
 
@@ -144,13 +144,6 @@ TEST_P(PackageCounts, AValueOutOfItsMeaningIsRefusedNamingTheAssetAndTheValue) {
     EXPECT_TRUE(loaded.package.sprites.m_assets.empty()) << "a refused file hands over nothing";
 }
 
-INSTANTIATE_TEST_SUITE_P(RealPackage, PackageCounts, testing::ValuesIn(kCases),
-                         [](const testing::TestParamInfo<CountCase>& info) {
-                             std::string name;
-                             for (const char* ch = info.param.what; *ch != '\0'; ++ch) {
-                                 name += std::isalnum(static_cast<unsigned char>(*ch)) ? *ch : '_';
-                             }
-                             return name;
-                         });
+INSTANTIATE_TEST_SUITE_P(RealPackage, PackageCounts, testing::ValuesIn(kCases), NameByWhat());
 
 } // namespace

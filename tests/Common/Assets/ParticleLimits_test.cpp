@@ -2,7 +2,6 @@
 // package whose particles hold a value that is not finite or outside what the asset builder accepts, naming the
 // particle and the value, and accepts what the builder would build.
 
-#include <cctype>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -18,6 +17,7 @@
 
 #include "Common/Assets/AssetLoader.h"
 #include "LoadHelpers.h"
+#include "Support/CaseNames.h"
 #include "Support/Launcher.h"
 
 namespace {
@@ -204,15 +204,6 @@ TEST_P(PatchedParticle, IsRefusedLikeAnyMalformedPackage) {
     EXPECT_EQ(message.rfind("Malformed asset file ", 0), 0u) << message;
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, PatchedParticle, testing::ValuesIn(kPatches),
-                         [](const testing::TestParamInfo<Patch>& info) {
-                             std::string name = info.param.what;
-                             for (char& ch : name) {
-                                 if (!std::isalnum(static_cast<unsigned char>(ch))) {
-                                     ch = '_';
-                                 }
-                             }
-                             return name;
-                         });
+INSTANTIATE_TEST_SUITE_P(Table, PatchedParticle, testing::ValuesIn(kPatches), test_support::NameByWhat());
 
 } // namespace

@@ -7,6 +7,7 @@
 #include "AssetBytes.h"
 #include "Common/Assets/AssetLoader.h"
 #include "LoadHelpers.h"
+#include "Support/CaseNames.h"
 
 using namespace asset_bytes;
 
@@ -124,15 +125,6 @@ TEST_P(BadValues, AreRejectedNamingTheAsset) {
     EXPECT_EQ(log, "\x1b[31m[Assets] " + r.message + "\n");
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, BadValues, testing::ValuesIn(kBadValues),
-                         [](const testing::TestParamInfo<BadValue>& info) {
-                             std::string name = info.param.what;
-                             for (char& ch : name) {
-                                 if (!std::isalnum(static_cast<unsigned char>(ch))) {
-                                     ch = '_';
-                                 }
-                             }
-                             return name;
-                         });
+INSTANTIATE_TEST_SUITE_P(Table, BadValues, testing::ValuesIn(kBadValues), test_support::NameByWhat());
 
 } // namespace

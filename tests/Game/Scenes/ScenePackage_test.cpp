@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cctype>
 #include <cfloat>
 #include <filesystem>
 #include <memory>
@@ -25,6 +24,7 @@
 #include "Game/Entities/SnakeHeadEntity.h"
 #include "Game/Scenes/GameScene.h"
 #include "Game/Scenes/GameSceneAssets.h"
+#include "Support/CaseNames.h"
 #include "Support/GlContext.h"
 #include "Support/HeadlessGui.h"
 #include "Support/PackageFiles.h"
@@ -88,11 +88,7 @@ TEST_P(MissingSceneAsset, TheStartIsRefusedNamingTheAssetAndTheFile) {
 
 INSTANTIATE_TEST_SUITE_P(EveryListedAsset, MissingSceneAsset, testing::ValuesIn(missing_cases()),
                          [](const testing::TestParamInfo<MissingCase>& info) {
-                             std::string name;
-                             for (char ch : info.param.asset.name) {
-                                 name += std::isalnum(static_cast<unsigned char>(ch)) ? ch : '_';
-                             }
-                             return name + "_" + std::to_string(info.index);
+                             return case_name(info.param.asset.name) + "_" + std::to_string(info.index);
                          });
 
 // The scene on the real OpenGL back end (offscreen) and a GUI, on a package of exactly the scene's list (and
@@ -239,14 +235,7 @@ TEST_P(ScenePackageReload, TheRunningSceneGoesOnAndTheBarSaysWhy) {
     engine.shutdown();
 }
 
-INSTANTIATE_TEST_SUITE_P(RealPackage, ScenePackageReload, testing::ValuesIn(damaged_packages()),
-                         [](const testing::TestParamInfo<DamagedPackage>& info) {
-                             std::string name;
-                             for (const char* ch = info.param.what; *ch != '\0'; ++ch) {
-                                 name += std::isalnum(static_cast<unsigned char>(*ch)) ? *ch : '_';
-                             }
-                             return name;
-                         });
+INSTANTIATE_TEST_SUITE_P(RealPackage, ScenePackageReload, testing::ValuesIn(damaged_packages()), NameByWhat());
 
 void PrintTo(const MissingCase& c, std::ostream* out) { *out << c.kind << " \"" << c.asset.name << "\""; }
 
