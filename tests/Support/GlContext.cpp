@@ -7,6 +7,10 @@
 
 #include <epoxy/gl.h>
 
+#include "Engine/Engine/Engine.h"
+#include "Engine/Graphics/RenderContext.h"
+#include "Engine/Graphics/Renderer.h"
+
 namespace test_support {
 
 void use_offscreen_video_driver() {
@@ -27,6 +31,16 @@ RenderContextOpenGL& gl_context() {
         return gl;
     }();
     return *context;
+}
+
+void start_gl_rendering(Engine& engine) {
+    use_offscreen_video_driver();
+    engine.render_context() = RenderContext(create_render_context(RenderBackendOpenGL));
+    const Result init = engine.render_context().init(engine.config());
+    if (init.failed) {
+        throw std::runtime_error(init.message);
+    }
+    engine.renderer().init(engine.render_context());
 }
 
 std::vector<uint8_t> read_texture_rgba8(uint32_t gl_texture, uint32_t width, uint32_t height, uint32_t layers) {

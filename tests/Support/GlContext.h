@@ -8,12 +8,19 @@
 
 #include "Engine/Graphics/Backends/OpenGL/RenderContextOpenGL.h"
 
+class Engine;
+
 namespace test_support {
 
 // Selects the offscreen video driver unless the environment already chose one.
 void use_offscreen_video_driver();
 
 RenderContextOpenGL& gl_context();
+
+// Puts the engine's render context on the real OpenGL back end, on the offscreen driver unless the environment
+// chose another, and starts the engine's renderer on it; throws when the context cannot be made. The caller
+// shuts the context down.
+void start_gl_rendering(Engine& engine);
 
 // RGBA8 texels of level 0 of a texture (every layer of an array), rows from the bottom.
 std::vector<uint8_t> read_texture_rgba8(uint32_t gl_texture, uint32_t width, uint32_t height, uint32_t layers = 1);

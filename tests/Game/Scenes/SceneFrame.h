@@ -4,7 +4,6 @@
 
 #include <cmath>
 #include <memory>
-#include <stdexcept>
 
 #include "Engine/DestructibleSprite/Sprite.h"
 #include "Engine/Engine/Engine.h"
@@ -29,13 +28,7 @@ constexpr uint32_t kSize = 1000; // the camera's 10 x 10 units: 100 pixels a uni
 
 struct SceneFrame {
     SceneFrame() : engine(config()) {
-        use_offscreen_video_driver();
-        engine.render_context() = RenderContext(create_render_context(RenderBackendOpenGL));
-        const Result init = engine.render_context().init(engine.config());
-        if (init.failed) {
-            throw std::runtime_error(init.message);
-        }
-        engine.renderer().init(engine.render_context());
+        start_gl_rendering(engine);
         target = engine.render_context().create_framebuffer(kSize, kSize);
         scene = std::make_shared<GameScene>();
         scene->start(engine);

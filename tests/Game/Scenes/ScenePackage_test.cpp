@@ -18,8 +18,6 @@
 #include "Engine/Engine/Engine.h"
 #include "Engine/Engine/EngineEvents.h"
 #include "Engine/EntityPool.h"
-#include "Engine/Graphics/Backends/OpenGL/RenderContextOpenGL.h"
-#include "Engine/Graphics/Renderer.h"
 #include "Game/Entities/EnemyEntities.h"
 #include "Game/Entities/SnakeHeadEntity.h"
 #include "Game/Scenes/GameScene.h"
@@ -96,13 +94,7 @@ INSTANTIATE_TEST_SUITE_P(EveryListedAsset, MissingSceneAsset, testing::ValuesIn(
 struct ListedPackageScene {
     ListedPackageScene() : engine(config()) {
         put_package(package_of_exactly(built_package(), scene_assets::kAll));
-        use_offscreen_video_driver();
-        engine.render_context() = RenderContext(create_render_context(RenderBackendOpenGL));
-        const Result init = engine.render_context().init(engine.config());
-        if (init.failed) {
-            throw std::runtime_error(init.message);
-        }
-        engine.renderer().init(engine.render_context());
+        start_gl_rendering(engine);
         // The render context made a GUI context of its own, which its shutdown destroys as the current one.
         render_gui = ImGui::GetCurrentContext();
         gui.emplace();
