@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include "Engine/EntityPool.h"
+#include "GlContext.h"
 
 namespace test_support {
 
@@ -39,6 +40,14 @@ EngineConfig fixed_clock_window_config() {
     config.debug_output = false;
     config.time_source = [ns = uint64_t{0}]() mutable { return ns += 16'666'667u; };
     return config;
+}
+
+std::unique_ptr<Engine> start_windowed_engine(std::shared_ptr<SceneBase> scene, EngineConfig config) {
+    use_offscreen_video_driver();
+    auto engine = std::make_unique<Engine>(std::move(config));
+    engine->set_scene(std::move(scene));
+    engine->startup();
+    return engine;
 }
 
 SimulationTick make_tick(uint32_t number, float dt, bool fixed, float share) {

@@ -1,6 +1,7 @@
 #pragma once
-// A windowless engine with a scene whose start hook a test fills in, ticked by hand; event recorders;
-// capture of standard output; a working directory that holds the built assets.bin.
+// A windowless engine with a scene whose start hook a test fills in, ticked by hand; an engine with its window
+// started on a scene; event recorders; capture of standard output; a working directory that holds the built
+// assets.bin.
 
 #include <filesystem>
 #include <functional>
@@ -32,6 +33,11 @@ EngineConfig windowless_config();
 
 // A 1280 x 720 window whose every frame is 1/60 s however loaded the machine is, so a run repeats itself.
 EngineConfig fixed_clock_window_config();
+
+// A new engine with its window on the offscreen driver (unless the environment chose another), started on
+// `scene`; the caller shuts it down.
+std::unique_ptr<Engine> start_windowed_engine(std::shared_ptr<SceneBase> scene,
+                                              EngineConfig config = fixed_clock_window_config());
 
 // Builds a simulation tick of dt seconds; fixed ticks also carry the fixed step. `share` is the part of a fixed
 // step left over after the tick (fixed_time_accumulated / dt), which places the drawn Transforms between the last

@@ -79,11 +79,8 @@ double filled_area(const ImDrawList& list) {
 class EditorWorkspace : public ::testing::Test {
 protected:
     void SetUp() override {
-        use_offscreen_video_driver();
-        engine = std::make_unique<Engine>(fixed_clock_window_config());
         scene = std::make_shared<GameScene>();
-        engine->set_scene(scene);
-        engine->startup();
+        engine = start_windowed_engine(scene);
         window = SDL_GL_GetCurrentWindow();
         ASSERT_NE(window, nullptr);
         g_pointer_window = window;

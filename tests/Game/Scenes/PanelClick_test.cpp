@@ -22,7 +22,6 @@
 #include "Game/Entities/BulletEntity.h"
 #include "Game/Entities/PlayerEntity.h"
 #include "Game/Scenes/GameScene.h"
-#include "Support/GlContext.h"
 #include "Support/InputEvents.h"
 #include "Support/SceneHarness.h"
 
@@ -33,11 +32,8 @@ namespace {
 class PanelClick : public ::testing::Test {
 protected:
     void SetUp() override {
-        use_offscreen_video_driver();
-        engine = std::make_unique<Engine>(fixed_clock_window_config());
         scene = std::make_shared<GameScene>();
-        engine->set_scene(scene);
-        engine->startup();
+        engine = start_windowed_engine(scene);
         frames(5);
         ASSERT_FALSE(engine->editor_mode());
     }

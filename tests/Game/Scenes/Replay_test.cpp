@@ -47,7 +47,6 @@
 #include "Game/Systems/Ai/ExplosionEvent.h"
 #include "Game/Weapons/WeaponProps.h"
 #include "GameSceneFixture.h"
-#include "Support/GlContext.h"
 #include "Support/InputEvents.h"
 #include "Support/SceneHarness.h"
 
@@ -220,7 +219,6 @@ void observe(GameScene& scene, RunFacts& facts) {
 class Replay : public ::testing::Test {
 protected:
     void SetUp() override {
-        use_offscreen_video_driver();
         EngineConfig config = fixed_clock_window_config();
         config.seek_time_source = [this] {
             switch (seek_clock) {
@@ -232,10 +230,8 @@ protected:
                 return monotonic_ns();
             }
         };
-        engine = std::make_unique<Engine>(config);
         scene = std::make_shared<GameScene>();
-        engine->set_scene(scene);
-        engine->startup();
+        engine = start_windowed_engine(scene, config);
         ASSERT_EQ(engine->thread_pool().worker_count(), 16u);
         ASSERT_EQ(engine->thread_pool().mode(), ThreadPool::kThreaded);
         for (int i = 0; i < 5; ++i) {

@@ -65,11 +65,8 @@ struct Press {
 class RestartWhileFrozen : public ::testing::TestWithParam<Press> {
 protected:
     void SetUp() override {
-        use_offscreen_video_driver();
-        engine = std::make_unique<Engine>(fixed_clock_window_config());
         scene = std::make_shared<GameScene>();
-        engine->set_scene(scene);
-        engine->startup();
+        engine = start_windowed_engine(scene);
         engine->event_bus().publish(ToggleEditorEvent{});
         for (int i = 0; i < 5; ++i) {
             engine->run_frame();
