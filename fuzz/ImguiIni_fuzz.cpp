@@ -87,8 +87,10 @@ void check_splits(const EditorSplits& s) {
 
 // The tiles of a few work areas, the window's and smaller ones down to a sliver.
 void check_tiles(const EditorSplits& s) {
-    const PanelRect areas[] = {{0.0f, 19.0f, 1280.0f, 701.0f}, {0.0f, 19.0f, 1920.0f, 1061.0f},
-                               {0.0f, 19.0f, 200.0f, 150.0f}, {0.0f, 0.0f, 3.0f, 2.0f}};
+    const PanelRect areas[] = {{0.0f, 19.0f, 1280.0f, 701.0f},
+                               {0.0f, 19.0f, 1920.0f, 1061.0f},
+                               {0.0f, 19.0f, 200.0f, 150.0f},
+                               {0.0f, 0.0f, 3.0f, 2.0f}};
     constexpr float kRoom = 0.01f;
     for (const PanelRect& a : areas) {
         for (uint32_t p = 0; p < kEditorPanelCount; ++p) {
