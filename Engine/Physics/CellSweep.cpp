@@ -16,8 +16,8 @@
 #include "Engine/Math/Transform.h"
 #include "Engine/Math/Vector.h"
 #include "Engine/Physics/CollisionBroadPhase.h"
+#include "Engine/Physics/PairCull.h"
 #include "Engine/Physics/PhysicsBody.h"
-#include "Engine/Physics/SweepFilter.h"
 
 namespace {
 
@@ -120,49 +120,6 @@ double active_cell_reach(const SpritePhysicsProxy& proxy) {
     return std::sqrt(farthest);
 }
 
-void SweepContext::skip_far_samples(double reach) {
-    const SpritePhysicsProxy& a = *m_a;
-    const SpritePhysicsProxy& b = *m_b;
-    const Transform& ta = *a.transform;
-    const Transform& tb = *b.transform;
-    const SpriteGrid& grid = b.sprite->grid();
-    const double cells_x = static_cast<double>(grid.cells_x);
-    const double cells_y = static_cast<double>(grid.cells_y);
-    const double sx = std::fabs(static_cast<double>(tb.scale.x));
-    const double sy = std::fabs(static_cast<double>(tb.scale.y));
-    // A sample is inside when its cell coordinates lie in (-1, cells): sprite-local within 1 + 1 / cells of the
-    // middle on each axis, half a cell beyond the grid's edge.
-    const double edge_x = 1.0 + 1.0 / cells_x;
-    const double edge_y = 1.0 + 1.0 / cells_y;
-    const glm::dvec2 pivot(b.body->center_of_mass);
-    double radius = 0.0;
-    for (const glm::dvec2 corner : {glm::dvec2(-edge_x, -edge_y), glm::dvec2(edge_x, -edge_y),
-                                    glm::dvec2(edge_x, edge_y), glm::dvec2(-edge_x, edge_y)}) {
-        const double x = (corner.x - pivot.x) * sx;
-        const double y = (corner.y - pivot.y) * sy;
-        radius = std::max(radius, std::sqrt(x * x + y * y));
-    }
-    // Every float the sweep rounds to place a sample in the grid is smaller than this; its errors stay far below
-    // a ten-thousandth of it, and a couple of cells more make room for the cell coordinates' own rounding.
-    const auto len = [](glm::vec2 v) { return std::sqrt(glm::dot(glm::dvec2(v), glm::dvec2(v))); };
-    const double magnitude =
-        len(a.world_center_of_mass) + len(ta.position) +
-        2.0 * (std::fabs(static_cast<double>(ta.scale.x)) + std::fabs(static_cast<double>(ta.scale.y))) + len(m_d) +
-        len(b.world_center_of_mass) + len(tb.position) + sx + sy + len(m_d_other) + radius;
-    const double cell = 2.0 * std::max(sx / cells_x, sy / cells_y);
-    // A sample that hits lies less than a cell from the hit cell's centre along each of the grid's axes.
-    radius = std::min(radius, reach + 2.0 * cell);
-    const double far = radius * (1.0 + 1e-4) + 1e-4 * magnitude + 2.0 * cell;
-    const auto far_squared = static_cast<float>(far * far * (1.0 + 1e-4));
-    if (!std::isfinite(far_squared) || !finite2(b.world_center_of_mass) || !finite2(b.body->linear_velocity)) {
-        return;
-    }
-    m_skip_far = true;
-    m_pivot = b.world_center_of_mass;
-    m_pivot_velocity = b.body->linear_velocity;
-    m_far_squared = far_squared;
-}
-
 bool SweepContext::sweep(const SpriteChunk& chunk, glm::vec2 p, uint32_t cell_index, HitPoint& out, DebugLines* debug) {
     const SpritePhysicsProxy& a = *m_a;
     const SpritePhysicsProxy& b = *m_b;
@@ -203,7 +160,7 @@ bool SweepContext::sweep(const SpriteChunk& chunk, glm::vec2 p, uint32_t cell_in
         if (debug != nullptr) {
             debug_circle(*debug, q, 0.015625f / static_cast<float>(i + 1), DebugName::Physics_Sweep_Cell);
         }
-        if (m_skip_far && length_squared(q - (m_pivot + m_pivot_velocity * t)) > m_far_squared) {
+        if (m_cull.outside(q, t)) {
             continue;
         }
         // b.transform->integrate(...) at t, then to_local(q).
@@ -232,17 +189,14 @@ bool SweepContext::sweep(const SpriteChunk& chunk, glm::vec2 p, uint32_t cell_in
     return false;
 }
 
-// Sweeps one boundary list; cells the filter rules out can not hit and are passed over. The cells left are
-// found first and the other grid's occupancy rows at the cell each starts over are fetched ahead, so that the sweeps
-// do not wait on memory one after the other.
 void SweepContext::find_hits(const SpriteChunk& chunk, const std::vector<EdgeCell>& cells, CellHits& hits,
-                             DebugLines* debug, const SweepFilter* filter) {
+                             DebugLines* debug, const PairCull* cull) {
     hits.time = kNoImpactTime;
     hits.point = glm::vec2(0.0f);
     hits.normal = glm::vec2(0.0f);
     hits.count = 0;
     hits.dropped = 0;
-    if (filter == nullptr || filter->takes_all()) {
+    if (cull == nullptr || cull->takes_all()) {
         for (const EdgeCell& cell : cells) {
             add_hit(chunk, cell, hits, debug);
         }
@@ -251,7 +205,7 @@ void SweepContext::find_hits(const SpriteChunk& chunk, const std::vector<EdgeCel
     m_candidates.clear();
     for (const EdgeCell& cell : cells) {
         glm::dvec2 g;
-        if (filter->may_hit(cell, g)) {
+        if (cull->may_hit(cell, g)) {
             prefetch_rows(g);
             m_candidates.push_back(&cell);
         }

@@ -10,10 +10,9 @@
 #include <glm/vec2.hpp>
 
 #include "Engine/DestructibleSprite/SpriteChunk.h"
+#include "Engine/Physics/PairCull.h"
 #include "Engine/Physics/SpriteCollision.h"
 #include "Engine/Physics/TransformSines.h"
-
-class SweepFilter;
 
 // The hits of one boundary list: the earliest time, the first hit at that time and up to 32 hit points.
 // Kept apart from Impact so a sweep fills scratch storage without clearing 32 hit points first.
@@ -68,7 +67,7 @@ public:
         m_d_other = b.body->linear_velocity * dt;
         m_w_other = std::fabs(b.body->angular_velocity * dt);
         m_n = 0;
-        m_skip_far = false;
+        m_cull = SampleCull{};
         if (!keep_poses) {
             forget_poses();
         }
@@ -83,22 +82,20 @@ public:
         }
     }
 
-    // Samples that lie too far from the other sprite's pivot to be inside its grid, or near an active cell of it
-    // (`reach`, active_cell_reach of the other sprite), are passed over without placing the grid: it turns about
-    // that pivot, so it never leaves the circle about it that holds it at the start. The plain sweep places the
-    // grid at every sample; both find the same hits.
-    void skip_far_samples(double reach);
+    // Samples the pair's cull puts outside the other grid are passed over without placing the grid, until the
+    // next reset. The plain sweep places the grid at every sample; both find the same hits.
+    void cull_samples(const SampleCull& cull) { m_cull = cull; }
 
     const SpritePhysicsProxy* a() const { return m_a; }
     const SpritePhysicsProxy* b() const { return m_b; }
 
     bool sweep(const SpriteChunk& chunk, glm::vec2 p, uint32_t cell_index, HitPoint& out, DebugLines* debug);
 
-    // Sweeps one boundary list; cells the filter rules out can not hit and are passed over. The cells left are
-    // found first and the other grid's flags of the cell each starts over are fetched ahead, so that the sweeps
-    // do not wait on memory one after the other.
+    // Sweeps one boundary list; cells the cull (set to the list's chunk) rules out can not hit and are passed
+    // over. The cells left are found first and the other grid's occupancy rows at the cell each starts over are
+    // fetched ahead, so that the sweeps do not wait on memory one after the other.
     void find_hits(const SpriteChunk& chunk, const std::vector<EdgeCell>& cells, CellHits& hits, DebugLines* debug,
-                   const SweepFilter* filter = nullptr);
+                   const PairCull* cull = nullptr);
 
 private:
     void add_hit(const SpriteChunk& chunk, const EdgeCell& cell, CellHits& hits, DebugLines* debug);
@@ -134,10 +131,7 @@ private:
     float m_h = 0.0f;
     float m_turn_sin = 0.0f;
     float m_turn_cos = 1.0f;
-    bool m_skip_far = false;
-    glm::vec2 m_pivot{0.0f};          // the other sprite's, at the start of the step
-    glm::vec2 m_pivot_velocity{0.0f}; // per second
-    float m_far_squared = 0.0f;       // of a sample's distance from the moving pivot beyond which it is outside
+    SampleCull m_cull;
     uint32_t m_stamp = 0;
     std::array<Pose, size_t{1} << kPoseSlotBits> m_poses{};
     std::vector<const EdgeCell*> m_candidates;

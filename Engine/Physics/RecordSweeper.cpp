@@ -13,29 +13,29 @@ const CellHits* RecordSweeper::sweep(const ProxyChunk& c, uint32_t copies) {
         const TransformSines sines_a =
             m_sines != nullptr ? (*m_sines)[static_cast<size_t>(c.proxy)].transform : TransformSines(*a.transform);
         m_context.reset(a, sines_a, b, m_dt, true);
-        m_filter.reset();
+        m_cull.reset();
         // Drawn sweeps show every cell.
         if (!m_drawn) {
             const double reach =
                 m_reaches != nullptr ? (*m_reaches)[static_cast<size_t>(c.other_proxy)] : active_cell_reach(b);
-            m_context.skip_far_samples(reach);
             const TransformSines sines_b = m_sines != nullptr ? (*m_sines)[static_cast<size_t>(c.other_proxy)].transform
                                                               : TransformSines(*b.transform);
-            m_filter.emplace(a, sines_a, b, sines_b, m_dt, reach);
+            m_cull.emplace(a, sines_a, b, sines_b, m_dt, reach);
+            m_context.cull_samples(m_cull->samples());
         }
     }
-    const SweepFilter* filter = nullptr;
-    if (m_filter) {
-        if (!m_filter->set_chunk(*c.chunk)) {
+    const PairCull* cull = nullptr;
+    if (m_cull) {
+        if (!m_cull->set_chunk(*c.chunk)) {
             return nullptr;
         }
-        filter = &*m_filter;
+        cull = &*m_cull;
     }
-    m_context.find_hits(*c.chunk, c.chunk->corner_cells, m_corner, m_debug, filter);
+    m_context.find_hits(*c.chunk, c.chunk->corner_cells, m_corner, m_debug, cull);
     const CellHits* result = &m_corner;
     int32_t dropped = m_corner.dropped;
     if (c.second == 0) {
-        m_context.find_hits(*c.chunk, c.chunk->side_cells, m_side, m_debug, filter);
+        m_context.find_hits(*c.chunk, c.chunk->side_cells, m_side, m_debug, cull);
         dropped += m_side.dropped;
         // Ties go to the side cells.
         if (!(m_side.time > m_corner.time)) {

@@ -7,12 +7,12 @@
 #include <vector>
 
 #include "Engine/Physics/CellSweep.h"
+#include "Engine/Physics/PairCull.h"
 #include "Engine/Physics/SpriteCollision.h"
-#include "Engine/Physics/SweepFilter.h"
 #include "Engine/Physics/TransformSines.h"
 
 // Sweeps chunk records one after the other: the records of one pair come together, and they share the other
-// sprite's poses and the cell filter.
+// sprite's poses and the pair's cull, built once where the pair's sweep starts.
 class RecordSweeper {
 public:
     RecordSweeper() = default;
@@ -47,7 +47,7 @@ private:
     const SpritePhysicsProxy* m_pair_a = nullptr;
     const SpritePhysicsProxy* m_pair_b = nullptr;
     SweepContext m_context;
-    std::optional<SweepFilter> m_filter;
+    std::optional<PairCull> m_cull;
     CellHits m_corner;
     CellHits m_side;
 };

@@ -7,9 +7,10 @@
 //   CollisionBroadPhase   proxies and the pairs of proxies whose swept bounds overlap
 //   LeftEdgeBuckets       the fused step's pair search
 //   ChunkPairs            the chunks of a pair that face each other, and the records that repeat
-//   SweepFilter           the cull of boundary cells that can not reach the other grid
+//   PairCull              a pair's cull, built once: the boundary cells and sweep samples that can not reach
+//                         the other grid
 //   CellSweep             the narrow phase: one boundary cell swept in sub-steps, the hits of a list
-//   RecordSweeper         a chunk record's lists swept with the cull
+//   RecordSweeper         a chunk record's lists swept, each pair's cull built where its sweep starts
 //   CollisionImpacts      the impacts of the phase-by-phase path in their total order
 //   CollisionContacts     contacts of hit points, and the earliest impact's bodies moved to its time
 //   SpritePhysicsStep     the fused step: the phases in one pass on the pool, then the contact rows
