@@ -486,6 +486,11 @@ SpriteRayHit Sprite::ray_cast(glm::vec2 from, glm::vec2 to) const {
     const glm::vec2 d = b - a;
     const float length = glm::length(d);
     if (length == 0.0f) {
+        // Compared as floats first: a point far off the grid must not overflow the conversion.
+        if (!(a.x >= 0.0f && a.y >= 0.0f && a.x < static_cast<float>(m_grid.cells_x) &&
+              a.y < static_cast<float>(m_grid.cells_y))) {
+            return {};
+        }
         const glm::ivec2 cell(static_cast<int32_t>(std::floor(a.x)), static_cast<int32_t>(std::floor(a.y)));
         return active_at(cell) ? SpriteRayHit{cell.x, cell.y, true} : SpriteRayHit{};
     }

@@ -133,9 +133,10 @@ bool SweepContext::sweep(const SpriteChunk& chunk, glm::vec2 p, uint32_t cell_in
     const float about_other = glm::length(q0 - b.world_center_of_mass) + closing + own_turn;
     const float travel = closing + own_turn + about_other * m_w_other;
     // No two samples further apart than a cell, so that no live cell between them is stepped over. Compared as
-    // floats first: a huge travel must not overflow the integer conversion.
+    // floats first: a huge travel must not overflow the integer conversion, and a runaway speed's travel may be
+    // NaN (an infinite closing speed times a turn of 0), which takes the cap as any other runaway does.
     const float wanted = std::ceil(travel * static_cast<float>(kSweepSamplesPerUnit));
-    int32_t n = wanted >= static_cast<float>(kMaxSweepSubSteps) ? kMaxSweepSubSteps : static_cast<int32_t>(wanted);
+    int32_t n = !(wanted < static_cast<float>(kMaxSweepSubSteps)) ? kMaxSweepSubSteps : static_cast<int32_t>(wanted);
     if (n <= 0) {
         n = 1;
     }

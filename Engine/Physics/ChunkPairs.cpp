@@ -9,6 +9,7 @@
 #include "Engine/Graphics/DebugLines.h"
 #include "Engine/Math/Vector.h"
 #include "Engine/ParallelLoop.h"
+#include "Engine/Physics/CollisionBroadPhase.h"
 
 namespace {
 
@@ -67,6 +68,11 @@ void collect_chunks(const SpritePhysicsProxy& proxy, const TransformSines& sines
     const SpriteGrid& grid = sprite.grid();
     const int32_t n = static_cast<int32_t>(grid.chunk_size);
     const int32_t center_cell = (n / 2) * n + n / 2;
+    // The box is clamped to the grid's chunks, but a NaN corner (a mapping that is not finite) passes the clamp:
+    // tested before the conversions, it selects nothing.
+    if (!(finite2(box.min) && finite2(box.max))) {
+        return;
+    }
     const auto y0 = static_cast<int32_t>(std::floor(box.min.y));
     const auto y1 = static_cast<int32_t>(std::ceil(box.max.y));
     const auto x0 = static_cast<int32_t>(std::floor(box.min.x));

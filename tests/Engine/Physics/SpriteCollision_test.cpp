@@ -13,6 +13,7 @@
 
 #include "Engine/DestructibleSprite/Sprite.h"
 #include "Engine/DestructibleSprite/SpriteChunkPool.h"
+#include "Engine/Graphics/DebugLines.h"
 #include "Engine/Math/Transform.h"
 #include "Engine/Physics/CellSweep.h"
 #include "Engine/Physics/PhysicsBody.h"
@@ -469,6 +470,24 @@ TEST_F(SpriteCollision, RunawaySpeedsAreCappedAndNonFiniteBodiesSkipped) {
     bad.angular_velocity = INFINITY;
     EXPECT_FALSE(body_is_finite(bad));
     EXPECT_TRUE(body_is_finite(PhysicsBody({1.0f, 2.0f}, 0.5f)));
+}
+
+// At a runaway speed the step's closing distance overflows the float range, and with no turn to multiply it by
+// the travel is inf x 0 = NaN. The cell takes the capped number of samples, as any runaway does (each drawn as
+// one six-edge circle), and the NaN is never converted to a count (the asan build checks every such conversion).
+TEST_F(SpriteCollision, RunawaySpeedOfNaNTravelTakesTheCappedSampleCount) {
+    Rock& a = add_rock({0.0f, 0.0f}, {1e30f, 0.0f});
+    add_rock({3.0f, 0.0f});
+    const std::vector<SpritePhysicsProxy> p = proxies();
+    const SpriteChunk& chunk = *a.sprite.chunk(0);
+    const EdgeCell& cell = chunk.side_cells.back();
+    debug_renderer_settings.names[DebugName::Physics_Sweep_Cell].enabled = 1;
+    DebugLines lines;
+    HitPoint hit;
+    const bool hits = sweep_cell(chunk, cell.center, cell.index, p[0], p[1], kDt, hit, &lines);
+    debug_renderer_settings = DebugRendererSettings::defaults();
+    EXPECT_FALSE(hits) << "the other rock lies three units off and the samples beyond it";
+    EXPECT_EQ(lines.size(), 6u * static_cast<size_t>(kMaxSweepSubSteps));
 }
 
 // A resting pile: every impact ties at time 0. Chunks and impacts come out in one order on sixteen threaded
