@@ -53,8 +53,7 @@ public:
     // Inlined into the record sweep, its one caller, as the rest of its loop is. `reach` is active_cell_reach of
     // b: a sample can only hit near one of b's active cells.
     [[gnu::always_inline]] PairCull(const SpritePhysicsProxy& a, const TransformSines& sines_a,
-                                    const SpritePhysicsProxy& b, const TransformSines& sines_b, float dt,
-                                    double reach);
+                                    const SpritePhysicsProxy& b, const TransformSines& sines_b, float dt, double reach);
 
     // The per-sample test, for the pair's whole sweep; off when a value it needs is not finite.
     const SampleCull& samples() const { return m_samples; }
@@ -289,17 +288,16 @@ inline bool PairCull::set_chunk(const SpriteChunk& chunk) {
     const double far = reach + slack;
     // However many samples a cell takes, they all lie on its path and the other grid's motion.
     const double a_move = m_moves.d + far * m_moves.w;
-    const double move =
-        a_move + m_moves.b_move + m_moves.b_turn * (from_pivot + m_own.radius + slack + a_move);
+    const double move = a_move + m_moves.b_move + m_moves.b_turn * (from_pivot + m_own.radius + slack + a_move);
     const double room = move * (1.0 + kCullRounding) + slack;
 
     const double gx = m_to_grid.m00 * center.x + m_to_grid.m01 * center.y + m_to_grid.ox;
     const double gy = m_to_grid.m10 * center.x + m_to_grid.m11 * center.y + m_to_grid.oy;
     // Cell coordinates are rounded in proportion to their own size and the grid's.
-    const double mx = room * m_grid.cells_per_world.x +
-                      kCullRounding * (std::fabs(gx) + m_own.ex + 2.0 * m_grid.cells.x + 1.0);
-    const double my = room * m_grid.cells_per_world.y +
-                      kCullRounding * (std::fabs(gy) + m_own.ey + 2.0 * m_grid.cells.y + 1.0);
+    const double mx =
+        room * m_grid.cells_per_world.x + kCullRounding * (std::fabs(gx) + m_own.ex + 2.0 * m_grid.cells.x + 1.0);
+    const double my =
+        room * m_grid.cells_per_world.y + kCullRounding * (std::fabs(gy) + m_own.ey + 2.0 * m_grid.cells.y + 1.0);
     m_chunk.lo = {-1.0 - mx, -1.0 - my};
     m_chunk.hi = {m_grid.cells.x + mx, m_grid.cells.y + my};
     if (!(std::isfinite(m_chunk.lo.x) && std::isfinite(m_chunk.hi.x) && std::isfinite(m_chunk.lo.y) &&
@@ -308,12 +306,10 @@ inline bool PairCull::set_chunk(const SpriteChunk& chunk) {
     }
     // The circle: its radius, both moves, the rounding room of the sweep's world values and that of its cell
     // coordinates (a few cells' worth).
-    const double cell_room =
-        std::max(m_grid.world_per_cell.x, m_grid.world_per_cell.y) *
-        (2.0 + kCullRounding * (std::fabs(gx) + std::fabs(gy) + m_own.ex + m_own.ey +
-                                2.0 * (m_grid.cells.x + m_grid.cells.y)));
-    const double circle =
-        (m_circle.radius + a_move + m_moves.b_move) * (1.0 + kCullRounding) + slack + cell_room;
+    const double cell_room = std::max(m_grid.world_per_cell.x, m_grid.world_per_cell.y) *
+                             (2.0 + kCullRounding * (std::fabs(gx) + std::fabs(gy) + m_own.ex + m_own.ey +
+                                                     2.0 * (m_grid.cells.x + m_grid.cells.y)));
+    const double circle = (m_circle.radius + a_move + m_moves.b_move) * (1.0 + kCullRounding) + slack + cell_room;
     if (!(std::isfinite(circle) && std::isfinite(m_circle.radius) && std::isfinite(m_circle.pivot_g.x) &&
           std::isfinite(m_circle.pivot_g.y))) {
         return true;

@@ -41,6 +41,7 @@ TEST_F(RayCastTest, HitsTheFirstActiveCellAlongTheRay) {
         {"stops short", {0, 15}, {38, 15}, false, {}},
         {"misses above", {-20, 25}, {80, 25}, false, {}},
         {"starting inside the block", {43, 12}, {43, 12}, true, {43, 12}},
+        {"no length, far off the grid", {1e20f, -1e20f}, {1e20f, -1e20f}, false, {}},
     };
     for (const Case& c : cases) {
         const SpriteRayHit h = s.ray_cast(center(c.from.x, c.from.y), center(c.to.x, c.to.y));
