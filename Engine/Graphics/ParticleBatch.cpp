@@ -1,8 +1,8 @@
 #include "Engine/Graphics/ParticleBatch.h"
 
 #include <algorithm>
-#include <cassert>
 
+#include "Engine/Assert.h"
 #include "Engine/Graphics/Shaders.h"
 #include "Engine/Math/Vector.h"
 #include "Engine/Random.h"
@@ -174,10 +174,12 @@ void ParticleBatch::upload_packed(RenderContextBase& context, uint32_t living) {
     uint32_t n = 0;
     for (uint32_t slot = m_head; slot != m_tail; slot = next_slot(slot)) {
         if (!expired(slot)) {
+            // Checked before the write: a miscount would write past the packing buffer.
+            PELLMAR_ASSERT(n < living, "the packed particles are the living ones");
             m_packing[n++] = ring()[slot];
         }
     }
-    assert(n == living);
+    PELLMAR_ASSERT(n == living, "the packed particles are the living ones");
     if (living > 0) {
         context.set_buffer_sub_data(m_instance_buffer, 0, uint64_t{living} * sizeof(ParticleInstance),
                                     m_packing.data());

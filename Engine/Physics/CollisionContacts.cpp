@@ -1,5 +1,8 @@
 #include "Engine/Physics/CollisionContacts.h"
 
+#include <cmath>
+
+#include "Engine/Assert.h"
 #include "Engine/Math/Vector.h"
 #include "Engine/Physics/PhysicsBody.h"
 
@@ -27,6 +30,7 @@ void advance_first_pair(const std::vector<SpritePhysicsProxy>& proxies, int32_t 
     for (const int32_t index : {a, b}) {
         const SpritePhysicsProxy& proxy = proxies[static_cast<size_t>(index)];
         PhysicsBody& body = *proxy.body;
+        const bool was_finite = kPellmarAssertsOn && body_is_finite(body) && std::isfinite(time);
         const PositionAngle moved = integrate_position_angle(proxy.world_center_of_mass, body.position, body.angle,
                                                              body.linear_velocity, body.angular_velocity, time);
         body.position = moved.position;
@@ -35,5 +39,6 @@ void advance_first_pair(const std::vector<SpritePhysicsProxy>& proxies, int32_t 
         // met, from the same place for both.
         proxy.transform->position = moved.position;
         proxy.transform->angle = moved.angle;
+        PELLMAR_ASSERT(!was_finite || body_is_finite(body), "a body moved to its impact's time stays finite");
     }
 }

@@ -1,11 +1,13 @@
 #pragma once
 // From hits to the solver: the contact of each hit point, and the earliest impact's bodies moved to its time.
 
+#include <cmath>
 #include <cstdint>
 #include <vector>
 
 #include <glm/vec2.hpp>
 
+#include "Engine/Assert.h"
 #include "Engine/Graphics/DebugLines.h"
 #include "Engine/Physics/Contact.h"
 #include "Engine/Physics/SpriteCollision.h"
@@ -29,6 +31,11 @@ inline Contact make_contact(const SpritePhysicsProxy& a, const ProxySines& sa, c
         rotate_sin_cos((contact.local_point_b - b.body->center_of_mass) * b.transform->scale, sb.body_sin, sb.body_cos);
     contact.depth = hit.depth;
     contact.time = time == 0.0f ? dt : time;
+    // The solver divides by nothing it could check: a NaN normal or lever turns both bodies' velocities to NaN.
+    PELLMAR_ASSERT(std::isfinite(contact.normal.x) && std::isfinite(contact.normal.y) &&
+                       std::isfinite(contact.lever_a.x) && std::isfinite(contact.lever_a.y) &&
+                       std::isfinite(contact.lever_b.x) && std::isfinite(contact.lever_b.y),
+                   "a contact's normal and levers are finite");
     return contact;
 }
 

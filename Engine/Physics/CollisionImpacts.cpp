@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <tuple>
 
+#include "Engine/Assert.h"
 #include "Engine/ParallelLoop.h"
 #include "Engine/Physics/ChunkPairs.h"
 #include "Engine/Physics/RecordSweeper.h"
@@ -69,6 +70,8 @@ std::vector<Impact> find_impacts(ThreadPool& pool, const std::vector<SpritePhysi
     std::vector<Impact> impacts;
     impacts.reserve(total);
     for (const FoundImpact* f : order) {
+        PELLMAR_ASSERT(impacts.empty() || !impact_before(f->impact, impacts.back()),
+                       "impacts come in their total order");
         impacts.insert(impacts.end(), f->copies, f->impact);
     }
     return impacts;

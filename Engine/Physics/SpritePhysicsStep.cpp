@@ -12,10 +12,12 @@
 
 #include <algorithm>
 #include <bit>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
 
+#include "Engine/Assert.h"
 #include "Engine/Graphics/DebugLines.h"
 #include "Engine/ParallelLoop.h"
 #include "Engine/Physics/AxisAlignedAreaTree.h"
@@ -53,6 +55,7 @@ uint32_t ordered_bits(float f) {
 uint32_t ordered_bits(int32_t i) { return static_cast<uint32_t>(i) ^ 0x80000000u; }
 
 StepKey step_key(float time, int32_t a, int32_t b, int32_t chunk) {
+    PELLMAR_ASSERT(!std::isnan(time), "an impact's time is a number, so its key orders it as impact_before does");
     return {uint64_t{ordered_bits(time)} << 32 | ordered_bits(a),
             uint64_t{ordered_bits(b)} << 32 | ordered_bits(chunk)};
 }
@@ -289,6 +292,13 @@ void write_range(const StepInput& in, const StepState& st, const RowTarget& targ
         }
     }
     std::sort(picked.begin(), picked.end(), [](const StepImpact* x, const StepImpact* y) { return x->key < y->key; });
+    // The first impact and every row's place follow from this order alone.
+    for (size_t i = 1; kPellmarAssertsOn && i < picked.size(); ++i) {
+        const StepImpact& x = *picked[i - 1];
+        const StepImpact& y = *picked[i];
+        PELLMAR_ASSERT(x.key < y.key || (!(y.key < x.key) && x.count == y.count && x.point == y.point),
+                       "impacts come in their total order, and impacts of equal keys are equal");
+    }
     auto out = target.constraints.begin() + static_cast<std::ptrdiff_t>(offset);
     for (const StepImpact* impact : picked) {
         const SpritePhysicsProxy& a = proxies[static_cast<size_t>(impact->a)];

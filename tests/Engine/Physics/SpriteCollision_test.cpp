@@ -11,6 +11,7 @@
 
 #include <fmt/format.h>
 
+#include "Engine/Assert.h"
 #include "Engine/DestructibleSprite/Sprite.h"
 #include "Engine/DestructibleSprite/SpriteChunkPool.h"
 #include "Engine/Graphics/DebugLines.h"
@@ -488,6 +489,29 @@ TEST_F(SpriteCollision, RunawaySpeedOfNaNTravelTakesTheCappedSampleCount) {
     debug_renderer_settings = DebugRendererSettings::defaults();
     EXPECT_FALSE(hits) << "the other rock lies three units off and the samples beyond it";
     EXPECT_EQ(lines.size(), 6u * static_cast<size_t>(kMaxSweepSubSteps));
+}
+
+// A contact whose normal or lever is not finite would turn both bodies' velocities to NaN in the solver: checked
+// builds stop where the contact is made. A body turned to a NaN angle gives such a normal.
+TEST_F(SpriteCollision, NonFiniteContactStopsCheckedBuilds) {
+    if (!kPellmarAssertsOn) {
+        GTEST_SKIP() << "asserts are off in this build";
+    }
+    add_rock({0.0f, 0.0f});
+    Rock& b = add_rock({1.0f - kCell, 0.0f});
+    const std::vector<SpritePhysicsProxy> p = proxies();
+    Impact impact;
+    impact.a = 1;
+    impact.b = 0;
+    impact.time = 0.0f;
+    impact.count = 1;
+    impact.hits[0].point = {0.5f - kCell, 0.0f};
+    impact.hits[0].normal = {-1.0f, 0.0f};
+    EXPECT_EQ(make_contacts(p, {impact}, kDt).size(), 1u);
+    b.body.angle = std::nanf("");
+    // The fixture's pool has its threads running: the child starts afresh rather than forking them.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_DEATH(make_contacts(p, {impact}, kDt), "a contact's normal and levers are finite");
 }
 
 // A resting pile: every impact ties at time 0. Chunks and impacts come out in one order on sixteen threaded

@@ -1,11 +1,16 @@
 #include "Engine/Engine/Systems/Physics/PhysicsUpdateSystem.h"
 
+#include <cmath>
+
+#include "Engine/Assert.h"
 #include "Engine/EntityPool.h"
 #include "Engine/Math/Transform.h"
 #include "Engine/Math/Vector.h"
 #include "Engine/Physics/PhysicsBody.h"
+#include "Engine/Physics/SpriteCollision.h"
 
 void integrate_body(PhysicsBody& body, const Transform& transform, float h) {
+    const bool was_finite = kPellmarAssertsOn && body_is_finite(body) && std::isfinite(h);
     // About the centre of mass where the body is, not where the drawn Transform shows it between two steps.
     const glm::vec2 pivot = body.transform(transform.scale).to_world(body.center_of_mass);
     const float w = body.angle_fixed != 0 ? 0.0f : body.angular_velocity;
@@ -17,6 +22,8 @@ void integrate_body(PhysicsBody& body, const Transform& transform, float h) {
     body.previous_angle = body.angle;
     body.position = moved.position;
     body.angle = moved.angle;
+    // A NaN here spreads through every contact and bound the body takes part in from the next step on.
+    PELLMAR_ASSERT(!was_finite || body_is_finite(body), "a finite body stays finite through a step");
 }
 
 PhysicsUpdateSystem::PhysicsUpdateSystem() : SystemBase(kName) {}

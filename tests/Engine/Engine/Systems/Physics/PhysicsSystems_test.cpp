@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "Engine/Assert.h"
 #include "Engine/Engine/Systems/Physics/PhysicsLerpTransformSystem.h"
 #include "Engine/Engine/Systems/Physics/PhysicsUpdateSystem.h"
 #include "Engine/EntityPool.h"
@@ -170,6 +171,22 @@ TEST(PhysicsUpdateBody, TurnsAboutTheCenterOfMassWhereTheBodyIs) {
     EXPECT_NEAR(body.position.x, 5.0f, kEps);
     EXPECT_NEAR(body.position.y, -1.0f, kEps);
     EXPECT_NEAR(body.angle, kHalfPi, kEps);
+}
+
+// A centre of mass that went wrong (NaN) makes a finite body's pose NaN in one step, and every contact and bound
+// it takes part in after: checked builds stop at that step.
+TEST(PhysicsUpdateBody, FiniteBodyTurnedNonFiniteStopsCheckedBuilds) {
+    if (!kPellmarAssertsOn) {
+        GTEST_SKIP() << "asserts are off in this build";
+    }
+    Transform transform;
+    PhysicsBody body({1.0f, 2.0f}, 0.5f);
+    body.linear_velocity = {3.0f, 0.0f};
+    body.angular_velocity = 1.0f;
+    integrate_body(body, transform, 1.0f / 60.0f);
+    EXPECT_TRUE(std::isfinite(body.position.x) && std::isfinite(body.angle));
+    body.center_of_mass = {std::nanf(""), 0.0f};
+    EXPECT_DEATH(integrate_body(body, transform, 1.0f / 60.0f), "a finite body stays finite through a step");
 }
 
 struct LerpCase {
