@@ -42,8 +42,13 @@ SDL_Event mouse_wheel_event(float precise_x, float precise_y, bool flipped) {
     event.wheel.direction = flipped ? SDL_MOUSEWHEEL_FLIPPED : SDL_MOUSEWHEEL_NORMAL;
     event.wheel.preciseX = precise_x;
     event.wheel.preciseY = precise_y;
-    event.wheel.x = static_cast<Sint32>(precise_x);
-    event.wheel.y = static_cast<Sint32>(precise_y);
+    // The whole steps, as SDL gives them; a value that is not finite or out of the integer's range (a damaged
+    // recording's) gives none, tested before the conversion.
+    const auto whole = [](float v) {
+        return v > -2147483648.0f && v < 2147483648.0f ? static_cast<Sint32>(v) : Sint32{0};
+    };
+    event.wheel.x = whole(precise_x);
+    event.wheel.y = whole(precise_y);
     return event;
 }
 
