@@ -2,7 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <stdexcept>
+#include <string>
 #include <string_view>
+
+#include <fmt/format.h>
 
 #include "Common/Assets/AssetPackage.h"
 #include "Common/Assets/SpriteAsset.h"
@@ -35,6 +39,7 @@
 #include "Game/EventHandlers/ExplosionEventHandler.h"
 #include "Game/EventHandlers/PlayerEventHandler.h"
 #include "Game/EventHandlers/SpriteEffectsEventHandler.h"
+#include "Game/Scenes/ChunkPoolFit.h"
 #include "Game/Scenes/GameSceneAssets.h"
 #include "Game/Systems/Ai/AiBaseSystem.h"
 #include "Game/Systems/Ai/AiBombSystem.h"
@@ -78,6 +83,10 @@ GameScene::~GameScene() = default;
 void GameScene::register_entity_lists() { register_game_entity_lists(entity_pool()); }
 
 void GameScene::on_start() {
+    // A sprite larger than the whole chunk pool would end the game when a loader first placed it.
+    if (const std::string overflow = chunk_pool_overflow(assets(), m_chunk_pool.slot_count()); !overflow.empty()) {
+        throw std::runtime_error(fmt::format("{} cannot be used: {}", kSceneAssetsPath, overflow));
+    }
     // The spawner counts from zero after every start, as a recording and its play-backs expect.
     m_spawn_timer = 0.0f;
     // The camera turns the mouse into the ship's aim, so every start frames the origin at the start-up zoom:
