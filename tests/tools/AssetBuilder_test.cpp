@@ -12,6 +12,8 @@
 #include <string>
 #include <tuple>
 
+#include <fmt/format.h>
+
 #include "Common/Assets/AssetLoader.h"
 #include "Game/Scenes/GameSceneAssets.h"
 #include "Support/CaseNames.h"
@@ -228,6 +230,15 @@ struct BadSource {
 
 void PrintTo(const BadSource& bad, std::ostream* os) { *os << bad.name; }
 
+// One instance more than the game places of one multi-sprite.
+const std::string kTooManyInstances = [] {
+    std::string text = R"({"instances": [)";
+    for (int i = 0; i < 257; ++i) {
+        text += fmt::format(R"({}{{"sprite": "test/piece", "position": [{}, 0]}})", i == 0 ? "" : ", ", i);
+    }
+    return text + "]}";
+}();
+
 class AssetBuilderRejects : public AssetBuilder, public ::testing::WithParamInterface<BadSource> {};
 
 TEST_P(AssetBuilderRejects, NamingTheFile) {
@@ -285,7 +296,16 @@ INSTANTIATE_TEST_SUITE_P(
                   R"({"instances": [{"sprite": "test/piece", "position": [0, 0]},
                                     {"sprite": "test/piece", "position": [1, 0]}],
                       "joints": [{"instances": [0, 1], "cell_types": ["joint2", "joint3"]}]})",
-                  "instance 1 (\"test/piece\") has no joint3 cells to attach to"}),
+                  "instance 1 (\"test/piece\") has no joint3 cells to attach to"},
+        // What the game's loader refuses in a multi-sprite, the builder refuses in its source.
+        BadSource{"InstanceOverflowingAFloat", "a.multisprite.json",
+                  "{\"instances\": [{\"sprite\": \"test/piece\",\n \"position\": [0, 1e39]}]}",
+                  "a.multisprite.json:2: position y must be a number finite as a 32-bit float"},
+        BadSource{"InstanceBeyondTheGamesReach", "a.multisprite.json",
+                  R"({"instances": [{"sprite": "test/piece", "position": [-1000.5, 0]}]})",
+                  "\"position\" must lie within 1000 units of the multi-sprite's origin"},
+        BadSource{"MoreInstancesThanTheGamePlaces", "a.multisprite.json", kTooManyInstances.c_str(),
+                  "\"instances\" holds 257 (at most 256)"}),
     [](const ::testing::TestParamInfo<BadSource>& info) { return std::string(info.param.name); });
 
 // A value past the largest float is finite as the JSON's double but infinite as the float the package stores.

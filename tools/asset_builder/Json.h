@@ -2,6 +2,7 @@
 // A small JSON reader for the builder's text sources (particles, multi-sprites).
 // Values remember their source line so that errors can point at it.
 
+#include <cmath>
 #include <cstdint>
 #include <filesystem>
 #include <map>
@@ -28,6 +29,8 @@ struct JsonValue {
 
     const JsonValue* find(std::string_view key) const;
     bool is_number() const { return kind == Kind::Number; }
+    // The package stores numbers as 32-bit floats: a finite double past the largest one is infinite there.
+    bool is_float() const { return is_number() && std::fabs(number) < 0x1.ffffffp+127; }
 };
 
 // A named member, not a std::pair: a pair must not hold a type that is still being defined, while a vector

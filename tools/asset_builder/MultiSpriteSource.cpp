@@ -1,5 +1,6 @@
 #include "tools/asset_builder/MultiSpriteSource.h"
 
+#include "Common/Assets/AssetValidation.h"
 #include "tools/asset_builder/BuildError.h"
 #include "tools/asset_builder/Json.h"
 #include "tools/asset_builder/SpriteBuild.h"
@@ -27,8 +28,8 @@ struct Reader {
         return *v;
     }
     float number(const JsonValue& v, std::string_view what) const {
-        if (!v.is_number() || !std::isfinite(v.number))
-            fail(v, fmt::format("{} must be a number", what));
+        if (!v.is_float())
+            fail(v, fmt::format("{} must be a number finite as a 32-bit float", what));
         return static_cast<float>(v.number);
     }
     int index(const JsonValue& v, std::string_view what, size_t count) const {
@@ -73,6 +74,9 @@ MultiSprite parse_multi_sprite(std::string_view text, const std::filesystem::pat
     const JsonValue& instances = r.member(root, "instances", JsonValue::Kind::Array);
     if (instances.array.empty())
         r.fail(instances, "\"instances\" is empty");
+    if (instances.array.size() > size_t(kMaxMultiSpriteInstances))
+        r.fail(instances,
+               fmt::format("\"instances\" holds {} (at most {})", instances.array.size(), kMaxMultiSpriteInstances));
     for (const JsonValue& v : instances.array) {
         if (v.kind != JsonValue::Kind::Object)
             r.fail(v, "an instance must be an object");
@@ -101,6 +105,11 @@ MultiSprite parse_multi_sprite(std::string_view text, const std::filesystem::pat
         if (position.array.size() != 2)
             r.fail(position, "\"position\" must be [x, y]");
         instance.position = {r.number(position.array[0], "position x"), r.number(position.array[1], "position y")};
+        // The game refuses a piece placed farther out, where positions lose the cells' precision.
+        if (std::fabs(instance.position.x) > kMaxMultiSpriteReach ||
+            std::fabs(instance.position.y) > kMaxMultiSpriteReach)
+            r.fail(position, fmt::format("\"position\" must lie within {} units of the multi-sprite's origin",
+                                         kMaxMultiSpriteReach));
         if (const JsonValue* angle = v.find("angle"))
             instance.angle = r.number(*angle, "\"angle\"");
         if (const JsonValue* type = v.find("type")) {
@@ -117,6 +126,9 @@ MultiSprite parse_multi_sprite(std::string_view text, const std::filesystem::pat
     if (const JsonValue* joints = root.find("joints")) {
         if (joints->kind != JsonValue::Kind::Array)
             r.fail(*joints, "\"joints\" must be an array");
+        if (joints->array.size() > size_t(kMaxMultiSpriteJoints))
+            r.fail(*joints,
+                   fmt::format("\"joints\" holds {} (at most {})", joints->array.size(), kMaxMultiSpriteJoints));
         for (const JsonValue& v : joints->array) {
             if (v.kind != JsonValue::Kind::Object)
                 r.fail(v, "a joint must be an object");

@@ -24,9 +24,7 @@ struct Reader {
     float number(const JsonValue& v, std::string_view key) const {
         if (!v.is_number())
             fail(v, fmt::format("\"{}\": expected a number, found {}", key, json_kind_name(v.kind)));
-        // The package stores a 32-bit float: from this magnitude on the value rounds to infinity there.
-        constexpr double kRoundsToInfinity = 0x1.ffffffp+127;
-        if (!(std::fabs(v.number) < kRoundsToInfinity))
+        if (!v.is_float())
             fail(v, fmt::format("\"{}\": the value {} is not finite as a 32-bit float", key, v.number));
         return static_cast<float>(v.number);
     }
