@@ -140,6 +140,13 @@ private:
     // the progress over the last picture; the scene is neither ticked, drawn nor fed input.
     void seek_frame(const SimulationTick& live);
     void draw_seek_viewport();
+    // The "Viewport" tile's window, opened with the tile's own flags and `extra_flags` and kept behind the other
+    // panels; end_viewport_tile closes it whatever begin returned.
+    bool begin_viewport_tile(int extra_flags);
+    void end_viewport_tile();
+    // The game's picture in the tile, `width` x `height` pixels: last frame's while it has the tile's size, else
+    // this frame's.
+    void draw_viewport_picture(float width, float height);
     uint64_t seek_now() const;
     // Reseeds the C runtime's and the global generator with 0, restarts the current scene at the next frame
     // and gives the input a fresh state: the start of every recorded or replayed run.

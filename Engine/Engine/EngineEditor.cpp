@@ -12,6 +12,19 @@
 #include "Engine/Graphics/Backends/OpenGL/GuiClear.h"
 #include "Engine/Graphics/Backends/OpenGL/GuiImage.h"
 
+namespace {
+
+// What the tile holds for the picture, at least a pixel each way: a collapsed-to-nothing panel still gets a target
+// of one pixel, so no zero-size framebuffer and no infinite aspect.
+ImVec2 viewport_picture_size() {
+    ImVec2 avail = ImGui::GetContentRegionAvail();
+    avail.x = std::max(avail.x, 1.0f);
+    avail.y = std::max(avail.y, 1.0f);
+    return avail;
+}
+
+} // namespace
+
 void Engine::draw_workspace_backdrop() {
     // The GUI library has no docking here: a window covering the work area stands in as the workspace, behind
     // every panel, and the panels tile it (EditorLayout). It takes no input. Its one drawing is the tiles'
@@ -35,30 +48,7 @@ void Engine::draw_workspace_backdrop() {
     ImGui::PopStyleVar();
 }
 
-void Engine::draw_seek_viewport() {
-    // The panel in its place with the last picture drawn, and nothing of its input handling: a seek owns the
-    // input state, and the scene's view changes only with the records.
-    ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(0.0f, 0.0f));
-    constexpr ImGuiWindowFlags kFlags = ImGuiWindowFlags_NoBringToFrontOnFocus | ImGuiWindowFlags_NoResize |
-                                        ImGuiWindowFlags_NoScrollbar | ImGuiWindowFlags_NoScrollWithMouse |
-                                        ImGuiWindowFlags_NoBackground | ImGuiWindowFlags_NoInputs;
-    if (begin_editor_panel(EditorPanel::Viewport, "Viewport", kFlags)) {
-        ImGui::BringWindowToDisplayBack(ImGui::GetCurrentWindow());
-        if (ImGuiWindow* backdrop = ImGui::FindWindowByName("DockSpace")) {
-            ImGui::BringWindowToDisplayBack(backdrop);
-        }
-        ImVec2 avail = ImGui::GetContentRegionAvail();
-        avail.x = std::max(avail.x, 1.0f);
-        avail.y = std::max(avail.y, 1.0f);
-        const uint32_t texture = m_render_context.framebuffer_color_texture(
-            m_viewport_shown_ready ? m_viewport_shown_target : m_viewport_target);
-        gui_opaque_image(texture, avail, ImVec2(0.0f, 1.0f), ImVec2(1.0f, 0.0f));
-    }
-    ImGui::End();
-    ImGui::PopStyleVar();
-}
-
-void Engine::draw_viewport_panel() {
+bool Engine::begin_viewport_tile(ImGuiWindowFlags extra_flags) {
     ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(0.0f, 0.0f));
     // The viewport is a tile of the workspace that stays put: a drag on its picture is the game's (cutting,
     // aiming, spawning), never a move of the panel; a click into it takes the focus but leaves it behind
@@ -67,12 +57,42 @@ void Engine::draw_viewport_panel() {
     constexpr ImGuiWindowFlags kFlags = ImGuiWindowFlags_NoBringToFrontOnFocus | ImGuiWindowFlags_NoResize |
                                         ImGuiWindowFlags_NoScrollbar | ImGuiWindowFlags_NoScrollWithMouse |
                                         ImGuiWindowFlags_NoBackground;
-    if (begin_editor_panel(EditorPanel::Viewport, "Viewport", kFlags)) {
-        ImGuiWindow* window = ImGui::GetCurrentWindow();
-        ImGui::BringWindowToDisplayBack(window);
-        if (ImGuiWindow* backdrop = ImGui::FindWindowByName("DockSpace")) {
-            ImGui::BringWindowToDisplayBack(backdrop);
-        }
+    if (!begin_editor_panel(EditorPanel::Viewport, "Viewport", kFlags | extra_flags)) {
+        return false;
+    }
+    ImGui::BringWindowToDisplayBack(ImGui::GetCurrentWindow());
+    if (ImGuiWindow* backdrop = ImGui::FindWindowByName("DockSpace")) {
+        ImGui::BringWindowToDisplayBack(backdrop);
+    }
+    return true;
+}
+
+void Engine::end_viewport_tile() {
+    ImGui::End();
+    ImGui::PopStyleVar();
+}
+
+void Engine::draw_viewport_picture(float width, float height) {
+    // Last frame's picture while it has the panel's size; after a resize (or the editor's entry) this frame's own.
+    const uint32_t texture = m_render_context.framebuffer_color_texture(m_viewport_shown_ready ? m_viewport_shown_target
+                                                                                               : m_viewport_target);
+    // Opaque: the game's picture covers the panel, and blending it costs the software rasteriser most of the
+    // editor's frame.
+    gui_opaque_image(texture, ImVec2(width, height), ImVec2(0.0f, 1.0f), ImVec2(1.0f, 0.0f));
+}
+
+void Engine::draw_seek_viewport() {
+    // The panel in its place with the last picture drawn, and nothing of its input handling: a seek owns the
+    // input state, and the scene's view changes only with the records.
+    if (begin_viewport_tile(ImGuiWindowFlags_NoInputs)) {
+        const ImVec2 size = viewport_picture_size();
+        draw_viewport_picture(size.x, size.y);
+    }
+    end_viewport_tile();
+}
+
+void Engine::draw_viewport_panel() {
+    if (begin_viewport_tile(0)) {
         bool focused = ImGui::IsWindowFocused();
         // The picture is an item that holds the mouse while it is pressed: the window stays hovered then.
         bool hovered = ImGui::IsWindowHovered(ImGuiHoveredFlags_AllowWhenBlockedByActiveItem);
@@ -88,11 +108,7 @@ void Engine::draw_viewport_panel() {
         m_ui_captures_keyboard = !focused;
         m_ui_captures_mouse = !hovered;
 
-        // A collapsed-to-nothing panel still gets a target of one pixel: no zero-size framebuffer, no
-        // infinite aspect.
-        ImVec2 avail = ImGui::GetContentRegionAvail();
-        avail.x = std::max(avail.x, 1.0f);
-        avail.y = std::max(avail.y, 1.0f);
+        const ImVec2 avail = viewport_picture_size();
         ImVec2 pos = ImGui::GetCursorScreenPos();
 
         bool size_changed = static_cast<float>(m_game_viewport.width) != avail.x ||
@@ -115,21 +131,14 @@ void Engine::draw_viewport_panel() {
                 m_viewport_shown_ready = false;
             }
         }
-        // Last frame's picture while it has the panel's size; after a resize (or the editor's entry) this
-        // frame's own.
-        uint32_t texture = m_render_context.framebuffer_color_texture(m_viewport_shown_ready ? m_viewport_shown_target
-                                                                                             : m_viewport_target);
-        // Opaque: the game's picture covers the panel, and blending it costs the software rasteriser most of
-        // the editor's frame.
-        gui_opaque_image(texture, avail, ImVec2(0.0f, 1.0f), ImVec2(1.0f, 0.0f));
+        draw_viewport_picture(avail.x, avail.y);
         // The picture owns the presses on it, so no press there starts anything of the window's.
         ImGui::SetCursorScreenPos(pos);
         ImGui::InvisibleButton("##picture", avail,
                                ImGuiButtonFlags_MouseButtonLeft | ImGuiButtonFlags_MouseButtonRight);
         m_picture_item = ImGui::GetItemID();
     }
-    ImGui::End();
-    ImGui::PopStyleVar();
+    end_viewport_tile();
 }
 
 void Engine::draw_control_bar(const SimulationTick& tick) {
