@@ -22,9 +22,10 @@
 #include "Game/Entities/SnakeHeadEntity.h"
 #include "Game/Scenes/GameSceneAssets.h"
 
-namespace {
+// One sprite a kind of enemy, in kind order.
+static_assert(scene_assets::kEnemies.size() == EnemyKindCount);
 
-constexpr const std::array<std::string_view, EnemyKindCount>& kEnemySpriteNames = scene_assets::kEnemies;
+namespace {
 
 // One chunk is one world unit, so the half extent is half the chunk counts.
 glm::vec2 sprite_scale(const Sprite& sprite) {
@@ -155,7 +156,7 @@ SpriteCoreSet EntityFactory::sprite_layers(const SpriteGrid& grid, const SpriteA
 }
 
 const SpriteAsset& EntityFactory::enemy_sprite(uint32_t kind) const {
-    return m_assets->get_by_name<SpriteAsset>(kEnemySpriteNames.at(kind));
+    return m_assets->get_by_name<SpriteAsset>(scene_assets::kEnemies.at(kind));
 }
 
 void EntityFactory::create_player(glm::vec2 position) {
