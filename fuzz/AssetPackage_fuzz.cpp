@@ -23,14 +23,17 @@
 #include "FuzzCheck.h"
 #include "Game/Entities/GameEntityLists.h"
 #include "Game/Factory/EntityFactory.h"
+#include "Game/Scenes/ChunkPoolFit.h"
+#include "Game/Scenes/GameScene.h"
 #include "Game/Scenes/GameSceneAssets.h"
 
 namespace {
 
-// The game scene's sprite atlas and chunk pool.
-constexpr TextureLayout kAtlasLayout{TextureType2D, TextureFormatRgba8, 1024, 1024, 1, 4, 1};
-constexpr uint32_t kPoolAtlasSize = 1024;
-constexpr int32_t kPoolLayers = 32;
+// A chunk pool and a sprite atlas as the game scene's.
+SpriteChunkPool scene_chunk_pool() {
+    return SpriteChunkPool(static_cast<uint32_t>(kSpriteChunkSize), GameScene::kChunkPoolAtlasSize,
+                           GameScene::kChunkPoolLayers);
+}
 
 template <typename T>
 bool resolves(const AssetPackage& package, std::string_view name) {
@@ -85,12 +88,8 @@ void check_scene_lookups(const AssetPackage& package) {
 // per stored core whose starting count is the sprite's cells of its type.
 void check_sprites(AssetPackage& package) {
     for (const SpriteAsset& asset : package.sprites.m_assets) {
-        SpriteChunkPool chunks(static_cast<uint32_t>(kSpriteChunkSize), kPoolAtlasSize, kPoolLayers);
-        if (asset.chunks.size() > chunks.slot_count()) {
-            // More chunks than the game's pool holds: its placing ends the scene with a message, by design.
-            continue;
-        }
-        TextureAtlasPacked atlas(kAtlasLayout);
+        SpriteChunkPool chunks = scene_chunk_pool();
+        TextureAtlasPacked atlas(GameScene::kSpriteAtlasLayout);
         EntityPool pool;
         EntityFactory factory(&pool, &chunks, &atlas, &package);
         const Sprite sprite(chunks, asset, false);
@@ -117,16 +116,13 @@ void check_multi_sprites(AssetPackage& package) {
     for (const MultiSpriteAsset& multi : package.multi_sprites.m_assets) {
         fuzz_check(multi.data.instances.size() <= static_cast<size_t>(kMaxMultiSpriteInstances),
                    "a multi-sprite has a bounded count of instances", multi.metadata.name);
-        SpriteChunkPool chunks(static_cast<uint32_t>(kSpriteChunkSize), kPoolAtlasSize, kPoolLayers);
+        SpriteChunkPool chunks = scene_chunk_pool();
         size_t wanted = 0;
         for (const MultiSpriteInstance& instance : multi.data.instances) {
             const std::string& part = multi.data.sprites.at(static_cast<size_t>(instance.sprite)).sprite;
             wanted += package.get_by_name<SpriteAsset>(part).chunks.size();
         }
-        if (wanted > chunks.slot_count()) {
-            continue;
-        }
-        TextureAtlasPacked atlas(kAtlasLayout);
+        TextureAtlasPacked atlas(GameScene::kSpriteAtlasLayout);
         EntityPool pool;
         register_rock_entity_list(pool);
         register_game_entity_lists(pool);
@@ -154,6 +150,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         return 0;
     }
     check_scene_lookups(result.package);
+    // The scene refuses at start a package with a sprite or a multi-sprite larger than its whole chunk pool.
+    if (!chunk_pool_overflow(result.package, scene_chunk_pool().slot_count()).empty()) {
+        return 0;
+    }
     check_sprites(result.package);
     check_multi_sprites(result.package);
     fuzz_check(log_depth() == 0, "every log scope is closed");

@@ -64,7 +64,6 @@
 
 namespace {
 
-constexpr TextureLayout kSpriteAtlasLayout{TextureType2D, TextureFormatRgba8, 1024, 1024, 1, 4, 1};
 // The view at start-up: 10 units high, centred on the origin.
 constexpr float kCameraSize = 5.0f;
 constexpr float kCameraDepth = 5.0f;
@@ -72,9 +71,9 @@ constexpr float kCameraDepth = 5.0f;
 } // namespace
 
 GameScene::GameScene()
-    : m_chunk_pool(static_cast<uint32_t>(kSpriteChunkSize), 1024, 32), m_sprite_atlas(kSpriteAtlasLayout),
-      m_factory(&entity_pool(), &m_chunk_pool, &m_sprite_atlas, &assets()), m_player_input(&camera()),
-      m_editor_input(&camera()), m_link_launcher(launch_detached) {
+    : m_chunk_pool(static_cast<uint32_t>(kSpriteChunkSize), kChunkPoolAtlasSize, kChunkPoolLayers),
+      m_sprite_atlas(kSpriteAtlasLayout), m_factory(&entity_pool(), &m_chunk_pool, &m_sprite_atlas, &assets()),
+      m_player_input(&camera()), m_editor_input(&camera()), m_link_launcher(launch_detached) {
     camera().set_ortho(kCameraSize, 1.0f, kCameraDepth);
 }
 

@@ -65,11 +65,15 @@ public:
     // Empties the world for a loader: every list anew, the cloud effect parked.
     void reset();
 
-    // Where the welcome panel's feedback link leads, and what opens it: a program and its arguments, started
-    // in the background (xdg-open by default). A failure is logged; the game goes on.
     // A blast throws shrapnel and items by its strength; the game's largest core gives about 150, and a
     // package may hold far larger cores, so one blast's work stops here.
     static constexpr int32_t kMaxBlastStrength = 512;
+    // The chunk pool's texture arrays (1024 x 1024 cells a layer, 32 layers: 32768 chunks) and the sprite atlas.
+    static constexpr uint32_t kChunkPoolAtlasSize = 1024;
+    static constexpr int32_t kChunkPoolLayers = 32;
+    static constexpr TextureLayout kSpriteAtlasLayout{TextureType2D, TextureFormatRgba8, 1024, 1024, 1, 4, 1};
+    // Where the welcome panel's feedback link leads, and what opens it: a program and its arguments, started
+    // in the background (xdg-open by default). A failure is logged; the game goes on.
     static constexpr std::string_view kFeedbackAddress = "https://example.org/pellmar/feedback";
     using LinkLauncher = std::function<Result(const std::vector<std::string>& argv)>;
     void set_link_launcher(LinkLauncher launcher) { m_link_launcher = std::move(launcher); }
