@@ -16,12 +16,6 @@ constexpr uint32_t kMaxCellType = kCellTypeCount - 1;
 
 bool finite(glm::vec2 v) { return std::isfinite(v.x) && std::isfinite(v.y); }
 
-bool inside(glm::ivec2 p, glm::ivec2 lo, glm::ivec2 hi) {
-    return p.x >= lo.x && p.y >= lo.y && p.x <= hi.x && p.y <= hi.y;
-}
-
-} // namespace
-
 Result validate_image_size(const ImageAsset& image) {
     // A picture is packed into a texture atlas, no side of which is longer than a texture can be.
     if (image.width > kMaxImageSide || image.height > kMaxImageSide) {
@@ -30,94 +24,37 @@ Result validate_image_size(const ImageAsset& image) {
     return Result::ok();
 }
 
-Result validate_sprite_groups(const SpriteAsset& sprite) {
-    // A type's root cell is where its cells are searched from; it lies in the grid.
-    for (size_t t = 0; t < sprite.groups.size(); ++t) {
-        const glm::ivec2 root = sprite.groups[t].root_grid_index_position;
-        if (!inside(root, glm::ivec2(0), sprite.cellCount)) {
-            return Result::fail(fmt::format("group {} has its root cell ({}, {}) outside the {} x {} cells", t, root.x,
-                                            root.y, sprite.cellCount.x, sprite.cellCount.y));
-        }
-    }
-    return Result::ok();
-}
-
+// A group's root cell is only the point its removed cells come back towards, and a core's box and picture size
+// are not read against the grid, so none of them is held to the grid. The counts are: a sprite's user indexes
+// per-type records by a core's type and takes the blast of an explosion from the core's starting count.
 Result validate_sprite_cores(const SpriteAsset& sprite) {
-    // The explosion's strength and the core's share are read from the starting count, so it is the count of
-    // the cells that make the core: those of its type. One core per type, as the cells of a type are one core.
-    std::array<bool, kCellTypeCount> seen{};
     for (size_t k = 0; k < sprite.cores.size(); ++k) {
         const SpriteCoreData& core = sprite.cores[k];
-        if (!is_core_type(core.type)) {
-            return Result::fail(fmt::format("core {} has type {} (2 to 10 expected)", k, core.type));
+        if (core.type > kMaxCellType) {
+            return Result::fail(fmt::format("core {} has type {} (0 to 10 expected)", k, core.type));
         }
-        if (seen[core.type]) {
-            return Result::fail(fmt::format("core {} repeats the core of type {}", k, core.type));
+        if (core.width < 0 || core.height < 0) {
+            return Result::fail(fmt::format("core {} has a negative size {} x {}", k, core.width, core.height));
         }
-        seen[core.type] = true;
+        // The picture is copied into the atlas from these colours.
+        const uint64_t pixels = uint64_t(core.width) * uint64_t(core.height);
+        if (core.color.size() != pixels) {
+            return Result::fail(
+                fmt::format("core {} has {} colours for {} x {}", k, core.color.size(), core.width, core.height));
+        }
+        // Its share of the cells left is divided by this count, and half of it is the strength of its blast.
+        if (core.initialCellCount < 1) {
+            return Result::fail(fmt::format("core {} starts with {} cells", k, core.initialCellCount));
+        }
         const int32_t cells = sprite.groups[core.type].activeCount;
         if (core.initialCellCount != cells) {
             return Result::fail(fmt::format("core {} starts with {} cells, the sprite holds {} of its type {}", k,
                                             core.initialCellCount, cells, core.type));
         }
-        if (!inside(core.min, glm::ivec2(0), core.max) || !inside(core.max, core.min, sprite.cellCount - 1)) {
-            return Result::fail(fmt::format("core {} has the box ({}, {}) to ({}, {}) outside the {} x {} cells", k,
-                                            core.min.x, core.min.y, core.max.x, core.max.y, sprite.cellCount.x,
-                                            sprite.cellCount.y));
-        }
-        if (core.width > sprite.cellCount.x || core.height > sprite.cellCount.y) {
-            return Result::fail(fmt::format("core {} has a picture of {} x {}, larger than the {} x {} cells", k,
-                                            core.width, core.height, sprite.cellCount.x, sprite.cellCount.y));
-        }
-        const glm::vec2 centre = core.gridPointOffset;
-        if (!finite(centre) || centre.x < 0.0f || centre.y < 0.0f || centre.x > float(sprite.cellCount.x) ||
-            centre.y > float(sprite.cellCount.y)) {
-            return Result::fail(fmt::format("core {} has its centre ({}, {}) outside the {} x {} cells", k, centre.x,
-                                            centre.y, sprite.cellCount.x, sprite.cellCount.y));
-        }
-    }
-    return Result::ok();
-}
-
-Result validate_multi_sprite_sizes(const MultiSpriteAsset& multi, const AssetPackage& package) {
-    const MultiSprite& data = multi.data;
-    // Every instance builds a whole sprite, so the count is what bounds the work of one placement.
-    if (data.instances.size() > size_t(kMaxMultiSpriteInstances)) {
-        return Result::fail(fmt::format("{} instances (at most {})", data.instances.size(), kMaxMultiSpriteInstances));
-    }
-    if (data.joints.size() > size_t(kMaxMultiSpriteJoints)) {
-        return Result::fail(fmt::format("{} joints (at most {})", data.joints.size(), kMaxMultiSpriteJoints));
-    }
-    for (size_t p = 0; p < data.sprites.size(); ++p) {
-        const MultiSpritePart& part = data.sprites[p];
-        const SpriteAsset* sprite = package.sprites.find_by_name(part.sprite);
-        for (size_t a = 0; a < part.attachment_points.size(); ++a) {
-            const AttachmentPoint& point = part.attachment_points[a];
-            if (point.cell_type < 0 || uint32_t(point.cell_type) > kMaxCellType) {
-                return Result::fail(fmt::format("part {} attachment point {} has cell type {} (0 to 10 expected)", p, a,
-                                                point.cell_type));
-            }
-            // The anchor is divided by the part's cell count and lies on its grid.
-            if (sprite != nullptr && (sprite->cellCount.x <= 0 || sprite->cellCount.y <= 0 || !finite(point.r) ||
-                                      point.r.x < 0.0f || point.r.y < 0.0f || point.r.x > float(sprite->cellCount.x) ||
-                                      point.r.y > float(sprite->cellCount.y))) {
-                return Result::fail(fmt::format("part {} attachment point {} at ({}, {}) is outside the {} x {} cells",
-                                                p, a, point.r.x, point.r.y, sprite->cellCount.x, sprite->cellCount.y));
-            }
-        }
-    }
-    for (size_t i = 0; i < data.instances.size(); ++i) {
-        const MultiSpriteInstance& instance = data.instances[i];
-        // Placed about the spot the multi-sprite is made at, within the reach of a scene's view and world.
-        if (!finite(instance.position) || !std::isfinite(instance.angle) ||
-            std::fabs(instance.position.x) > kMaxMultiSpriteReach ||
-            std::fabs(instance.position.y) > kMaxMultiSpriteReach) {
-            return Result::fail(fmt::format("instance {} is placed at ({}, {}) turned {}", i, instance.position.x,
-                                            instance.position.y, instance.angle));
-        }
-        // 0 a segment, 1 the head.
-        if (instance.type > 1) {
-            return Result::fail(fmt::format("instance {} has type {} (0 or 1 expected)", i, instance.type));
+        // The place an explosion starts from.
+        if (!finite(core.gridPointOffset)) {
+            return Result::fail(
+                fmt::format("core {} has its centre at ({}, {})", k, core.gridPointOffset.x, core.gridPointOffset.y));
         }
     }
     return Result::ok();
@@ -141,12 +78,16 @@ Result validate_image(const ImageAsset& image) {
     return Result::ok();
 }
 
+} // namespace
+
 Result validate_particle(const ParticleAsset& particle) {
     if (std::optional<ParticleLimitBreach> breach = find_particle_limit_breach(particle.spawn)) {
         return Result::fail(std::move(breach->message));
     }
     return Result::ok();
 }
+
+namespace {
 
 Result validate_sprite(const SpriteAsset& sprite) {
     const glm::ivec2 chunks = sprite.chunkCount;
@@ -207,46 +148,75 @@ Result validate_sprite(const SpriteAsset& sprite) {
         }
     }
 
-    for (size_t k = 0; k < sprite.cores.size(); ++k) {
-        const SpriteCoreData& core = sprite.cores[k];
-        if (!is_core_type(core.type)) {
-            return Result::fail(fmt::format("core {} has type {} (2 to 10 expected)", k, core.type));
-        }
-        if (core.width < 0 || core.height < 0) {
-            return Result::fail(fmt::format("core {} has a negative size {} x {}", k, core.width, core.height));
-        }
-        uint64_t pixels = uint64_t(core.width) * uint64_t(core.height);
-        if (core.color.size() != pixels) {
-            return Result::fail(
-                fmt::format("core {} has {} colours for {} x {}", k, core.color.size(), core.width, core.height));
-        }
-        if (core.initialCellCount < 1) {
-            return Result::fail(fmt::format("core {} starts with {} cells", k, core.initialCellCount));
-        }
-    }
-    if (Result r = validate_sprite_groups(sprite); r.failed) {
-        return r;
-    }
     return validate_sprite_cores(sprite);
 }
 
-Result validate_multi_sprite(const MultiSpriteAsset& multi, const AssetPackage& package) {
-    if (Result r = validate_multi_sprite_sizes(multi, package); r.failed) {
+} // namespace
+
+Result validate_multi_sprite_instance_count(size_t count) {
+    if (count > size_t(kMaxMultiSpriteInstances)) {
+        return Result::fail(fmt::format("{} instances (at most {})", count, kMaxMultiSpriteInstances));
+    }
+    return Result::ok();
+}
+
+Result validate_multi_sprite_joint_count(size_t count) {
+    if (count > size_t(kMaxMultiSpriteJoints)) {
+        return Result::fail(fmt::format("{} joints (at most {})", count, kMaxMultiSpriteJoints));
+    }
+    return Result::ok();
+}
+
+Result validate_multi_sprite_place(glm::vec2 position, float angle) {
+    // Farther out the pieces' positions lose the precision of their cells, and squares of the distances (in the
+    // collision's reach and the tree's areas) leave the float's range.
+    if (!finite(position) || !std::isfinite(angle) || std::fabs(position.x) > kMaxMultiSpriteReach ||
+        std::fabs(position.y) > kMaxMultiSpriteReach) {
+        return Result::fail(fmt::format("placed at ({}, {}) turned {}: a place must be finite and within {} units "
+                                        "of the multi-sprite's origin",
+                                        position.x, position.y, angle, kMaxMultiSpriteReach));
+    }
+    return Result::ok();
+}
+
+Result validate_placeable_multi_sprite(const MultiSpriteAsset& multi, const AssetPackage& package) {
+    const MultiSprite& data = multi.data;
+    if (Result r = validate_multi_sprite_instance_count(data.instances.size()); r.failed) {
         return r;
     }
-    const MultiSprite& data = multi.data;
+    if (Result r = validate_multi_sprite_joint_count(data.joints.size()); r.failed) {
+        return r;
+    }
     for (size_t p = 0; p < data.sprites.size(); ++p) {
-        if (package.sprites.find_by_name(data.sprites[p].sprite) == nullptr) {
+        const MultiSpritePart& part = data.sprites[p];
+        // Placing a part looks its sprite up by name; a miss there would end the game.
+        const SpriteAsset* sprite = package.sprites.find_by_name(part.sprite);
+        if (sprite == nullptr) {
             return Result::fail(
-                fmt::format("part {} names the sprite \"{}\", which is not in the file", p, data.sprites[p].sprite));
+                fmt::format("part {} names the sprite \"{}\", which is not in the file", p, part.sprite));
+        }
+        // A joint's anchor is the point over the part's cell count: any finite point, on the grid or off it, of a
+        // sprite that has cells. An attachment cell type no core has only leaves the joint on no core.
+        for (size_t a = 0; a < part.attachment_points.size(); ++a) {
+            const AttachmentPoint& point = part.attachment_points[a];
+            if (!finite(point.r) || sprite->cellCount.x <= 0 || sprite->cellCount.y <= 0) {
+                return Result::fail(fmt::format("part {} attachment point {} at ({}, {}) cannot be placed on the {} x "
+                                                "{} cells",
+                                                p, a, point.r.x, point.r.y, sprite->cellCount.x, sprite->cellCount.y));
+            }
         }
     }
     const auto parts = static_cast<int64_t>(data.sprites.size());
     const auto instances = static_cast<int64_t>(data.instances.size());
     for (size_t i = 0; i < data.instances.size(); ++i) {
-        if (data.instances[i].sprite < 0 || data.instances[i].sprite >= parts) {
-            return Result::fail(fmt::format("instance {} uses part {} of {}", i, data.instances[i].sprite, parts));
+        const MultiSpriteInstance& instance = data.instances[i];
+        if (instance.sprite < 0 || instance.sprite >= parts) {
+            return Result::fail(fmt::format("instance {} uses part {} of {}", i, instance.sprite, parts));
         }
+        if (Result r = validate_multi_sprite_place(instance.position, instance.angle); r.failed) {
+            return Result::fail(fmt::format("instance {} is {}", i, r.message));
+        }
+        // Any type loads: 0 makes a segment, 1 a head, and every other type nothing.
     }
     for (size_t j = 0; j < data.joints.size(); ++j) {
         const MultiSpriteJoint& joint = data.joints[j];
@@ -289,10 +259,7 @@ Result validate_assets(const AssetPackage& package) {
     if (Result r = check_list("sprite", package.sprites, validate_sprite); r.failed) {
         return r;
     }
-    if (Result r = check_list("multi-sprite", package.multi_sprites,
-                              [&](const MultiSpriteAsset& m) { return validate_multi_sprite(m, package); });
-        r.failed) {
-        return r;
-    }
+    // Multi-sprites are carried as stored: only the ones a user places are checked, by that user, against the
+    // sprites their parts name.
     return check_list("particle", package.particles, validate_particle);
 }

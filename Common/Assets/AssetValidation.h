@@ -2,6 +2,8 @@
 // Checks of the loaded values that later code indexes or divides by; the first problem found is reported
 // with the asset that holds it.
 
+#include <cstddef>
+
 #include "Common/Assets/AssetPackage.h"
 #include "Engine/Result.h"
 
@@ -18,19 +20,19 @@ inline constexpr int32_t kMaxMultiSpriteJoints = 1024;
 // An instance lies at most this far (world units) from the place the multi-sprite is made at.
 inline constexpr float kMaxMultiSpriteReach = 1000.0f;
 
-Result validate_image(const ImageAsset& image);
 // Holds every value within what the asset builder accepts (Common/Assets/ParticleLimits.h).
 Result validate_particle(const ParticleAsset& particle);
-Result validate_sprite(const SpriteAsset& sprite);
-// Part of validate_image: each side at most kMaxImageSide.
-Result validate_image_size(const ImageAsset& image);
-// Parts of validate_sprite: the groups' root cells, and each core against the cells of its type.
-Result validate_sprite_groups(const SpriteAsset& sprite);
-Result validate_sprite_cores(const SpriteAsset& sprite);
-// Part of validate_multi_sprite: counts, places and attachment points against the parts' sprites.
-Result validate_multi_sprite_sizes(const MultiSpriteAsset& multi, const AssetPackage& package);
-// Needs the package for the part names, which must name sprites in it.
-Result validate_multi_sprite(const MultiSpriteAsset& multi, const AssetPackage& package);
+
+// The rules a multi-sprite's user relies on when placing it, shared with the asset builder's source reader. A
+// placement builds a sprite per instance and links a joint's two ends, so the counts bound its work.
+Result validate_multi_sprite_instance_count(size_t count);
+Result validate_multi_sprite_joint_count(size_t count);
+// An instance is placed about the spot the multi-sprite is made at: a finite place within kMaxMultiSpriteReach.
+Result validate_multi_sprite_place(glm::vec2 position, float angle);
+// All of the above for `multi`, and every part, instance and joint it names resolves in `package`; an
+// attachment point is a finite anchor on a sprite with cells. For a multi-sprite its user places: the loader
+// carries every other one as stored.
+Result validate_placeable_multi_sprite(const MultiSpriteAsset& multi, const AssetPackage& package);
 
 // {"", false} when every asset passes; otherwise a message naming the first asset that fails.
 Result validate_assets(const AssetPackage& package);

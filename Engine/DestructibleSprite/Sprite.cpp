@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <limits>
 #include <stdexcept>
 #include <utility>
 
@@ -415,8 +417,11 @@ void Sprite::restore_one_removed_cell(uint32_t type) {
         if (n == 0) {
             continue;
         }
-        const float distance = static_cast<float>(std::abs(p.x - info.x) + std::abs(p.y - info.y));
-        const float score = static_cast<float>(n) / distance;
+        // The reference point may lie anywhere in 32 bits (a package's root off the grid), so the distance is
+        // taken in 64 bits. The cell on the point itself is the nearest there is and wins outright.
+        const int64_t distance = std::abs(int64_t{p.x} - info.x) + std::abs(int64_t{p.y} - info.y);
+        const float score = distance == 0 ? std::numeric_limits<float>::infinity()
+                                          : static_cast<float>(n) / static_cast<float>(distance);
         if (best == info.removed.size() || score > best_score) {
             best = k;
             best_score = score;

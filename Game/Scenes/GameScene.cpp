@@ -41,6 +41,7 @@
 #include "Game/EventHandlers/SpriteEffectsEventHandler.h"
 #include "Game/Scenes/ChunkPoolFit.h"
 #include "Game/Scenes/GameSceneAssets.h"
+#include "Game/Scenes/PlacedMultiSprites.h"
 #include "Game/Systems/Ai/AiBaseSystem.h"
 #include "Game/Systems/Ai/AiBombSystem.h"
 #include "Game/Systems/Ai/AiDriverSystem.h"
@@ -82,6 +83,8 @@ GameScene::~GameScene() = default;
 void GameScene::register_entity_lists() { register_game_entity_lists(entity_pool()); }
 
 void GameScene::on_start() {
+    // The loader carries multi-sprites as stored; the ones the scene places must resolve and be bounded.
+    require_placeable_multi_sprites(assets());
     // A sprite larger than the whole chunk pool would end the game when a loader first placed it.
     if (const std::string overflow = chunk_pool_overflow(assets(), m_chunk_pool.slot_count()); !overflow.empty()) {
         throw std::runtime_error(fmt::format("{} cannot be used: {}", kSceneAssetsPath, overflow));

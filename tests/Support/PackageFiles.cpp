@@ -37,6 +37,15 @@ SpriteAsset& sprite_named(AssetPackage& package, std::string_view name) {
     throw std::invalid_argument(std::string(name));
 }
 
+MultiSprite& snake_named(AssetPackage& package) {
+    for (MultiSpriteAsset& multi : package.multi_sprites.m_assets) {
+        if (multi.metadata.name == "snake") {
+            return multi.data;
+        }
+    }
+    throw std::invalid_argument("snake");
+}
+
 const DamagedPackage kDamagedPackages[] = {
     {"without the snake",
      [] {
@@ -80,6 +89,41 @@ const DamagedPackage kDamagedPackages[] = {
      true,
      "Malformed asset file ./assets.bin: sprite \"Enemy/Fighter\" (sprite 4 of 22): core 0 starts with 16777232 "
      "cells, the sprite holds 16 of its type 2"},
+    // The snake is placed by a loader and the viewport menu; each of these would harm the game there.
+    {"the snake's head naming a missing sprite", // the placement's lookup would end the game
+     [] {
+         AssetPackage package = built_package();
+         snake_named(package).sprites.at(0).sprite = "snake/none";
+         return package;
+     },
+     false,
+     "./assets.bin cannot be used: multi-sprite \"snake\": part 0 names the sprite \"snake/none\", which is not in "
+     "the file"},
+    {"a snake instance of a part past its parts", // read past the parts
+     [] {
+         AssetPackage package = built_package();
+         MultiSprite& snake = snake_named(package);
+         snake.instances.at(7).sprite = static_cast<int32_t>(snake.sprites.size());
+         return package;
+     },
+     false, "./assets.bin cannot be used: multi-sprite \"snake\": instance 7 uses part 3 of 3"},
+    {"a snake of 257 instances", // a sprite built for each, the work of one click unbounded
+     [] {
+         AssetPackage package = built_package();
+         MultiSprite& snake = snake_named(package);
+         snake.instances.resize(257, snake.instances.at(1));
+         return package;
+     },
+     false, "./assets.bin cannot be used: multi-sprite \"snake\": 257 instances (at most 256)"},
+    {"a snake instance placed at NaN", // a body at NaN turns every body it meets to NaN
+     [] {
+         AssetPackage package = built_package();
+         snake_named(package).instances.at(1).position.x = std::numeric_limits<float>::quiet_NaN();
+         return package;
+     },
+     false,
+     "./assets.bin cannot be used: multi-sprite \"snake\": instance 1 is placed at (nan, 0) turned 0: a place must "
+     "be finite and within 1000 units of the multi-sprite's origin"},
 };
 
 } // namespace

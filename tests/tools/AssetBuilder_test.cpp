@@ -303,9 +303,10 @@ INSTANTIATE_TEST_SUITE_P(
                   "a.multisprite.json:2: position y must be a number finite as a 32-bit float"},
         BadSource{"InstanceBeyondTheGamesReach", "a.multisprite.json",
                   R"({"instances": [{"sprite": "test/piece", "position": [-1000.5, 0]}]})",
-                  "\"position\" must lie within 1000 units of the multi-sprite's origin"},
+                  "\"position\": placed at (-1000.5, 0) turned 0: a place must be finite and within 1000 units of "
+                  "the multi-sprite's origin"},
         BadSource{"MoreInstancesThanTheGamePlaces", "a.multisprite.json", kTooManyInstances.c_str(),
-                  "\"instances\" holds 257 (at most 256)"}),
+                  "\"instances\": 257 instances (at most 256)"}),
     [](const ::testing::TestParamInfo<BadSource>& info) { return std::string(info.param.name); });
 
 // A value past the largest float is finite as the JSON's double but infinite as the float the package stores.

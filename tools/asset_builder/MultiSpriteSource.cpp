@@ -74,9 +74,8 @@ MultiSprite parse_multi_sprite(std::string_view text, const std::filesystem::pat
     const JsonValue& instances = r.member(root, "instances", JsonValue::Kind::Array);
     if (instances.array.empty())
         r.fail(instances, "\"instances\" is empty");
-    if (instances.array.size() > size_t(kMaxMultiSpriteInstances))
-        r.fail(instances,
-               fmt::format("\"instances\" holds {} (at most {})", instances.array.size(), kMaxMultiSpriteInstances));
+    if (const Result count = validate_multi_sprite_instance_count(instances.array.size()); count.failed)
+        r.fail(instances, fmt::format("\"instances\": {}", count.message));
     for (const JsonValue& v : instances.array) {
         if (v.kind != JsonValue::Kind::Object)
             r.fail(v, "an instance must be an object");
@@ -105,13 +104,11 @@ MultiSprite parse_multi_sprite(std::string_view text, const std::filesystem::pat
         if (position.array.size() != 2)
             r.fail(position, "\"position\" must be [x, y]");
         instance.position = {r.number(position.array[0], "position x"), r.number(position.array[1], "position y")};
-        // The game refuses a piece placed farther out, where positions lose the cells' precision.
-        if (std::fabs(instance.position.x) > kMaxMultiSpriteReach ||
-            std::fabs(instance.position.y) > kMaxMultiSpriteReach)
-            r.fail(position, fmt::format("\"position\" must lie within {} units of the multi-sprite's origin",
-                                         kMaxMultiSpriteReach));
         if (const JsonValue* angle = v.find("angle"))
             instance.angle = r.number(*angle, "\"angle\"");
+        // The game's rule for a placed instance.
+        if (const Result place = validate_multi_sprite_place(instance.position, instance.angle); place.failed)
+            r.fail(position, fmt::format("\"position\": {}", place.message));
         if (const JsonValue* type = v.find("type")) {
             if (type->kind == JsonValue::Kind::String && type->string == "piece")
                 instance.type = 0;
@@ -126,9 +123,8 @@ MultiSprite parse_multi_sprite(std::string_view text, const std::filesystem::pat
     if (const JsonValue* joints = root.find("joints")) {
         if (joints->kind != JsonValue::Kind::Array)
             r.fail(*joints, "\"joints\" must be an array");
-        if (joints->array.size() > size_t(kMaxMultiSpriteJoints))
-            r.fail(*joints,
-                   fmt::format("\"joints\" holds {} (at most {})", joints->array.size(), kMaxMultiSpriteJoints));
+        if (const Result count = validate_multi_sprite_joint_count(joints->array.size()); count.failed)
+            r.fail(*joints, fmt::format("\"joints\": {}", count.message));
         for (const JsonValue& v : joints->array) {
             if (v.kind != JsonValue::Kind::Object)
                 r.fail(v, "a joint must be an object");

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace asset_bytes {
@@ -92,6 +93,8 @@ struct TestSprite {
     int64_t active = -1;
     int64_t chunks_x = 1, chunks_y = 1;
     int64_t cells_x = -1, cells_y = -1; // -1: 32 x chunks
+    // Root cells of the first groups; the others' are (type, type + 1).
+    std::vector<std::pair<int64_t, int64_t>> roots{};
 };
 
 inline bool active_mask(int64_t mask) { return (mask & 0x20) == 0 && (mask & 0x1F) != 0; }
@@ -137,7 +140,8 @@ inline void write(ByteWriter& w, const TestSprite& s) {
         }
     }
     for (int g = 0; g < 11; ++g) {
-        w.i64(groups[g]).i64(g).i64(g + 1);
+        const bool given = static_cast<size_t>(g) < s.roots.size();
+        w.i64(groups[g]).i64(given ? s.roots[g].first : g).i64(given ? s.roots[g].second : g + 1);
     }
     w.i64(s.active < 0 ? total : s.active).i64(s.chunks_x).i64(s.chunks_y);
     w.i64(s.cells_x < 0 ? s.chunks_x * 32 : s.cells_x).i64(s.cells_y < 0 ? s.chunks_y * 32 : s.cells_y);

@@ -46,6 +46,8 @@ struct CountCase {
     std::function<void(AssetPackage&)> change;
     // Expected in the loader's message; null: the package loads.
     const char* message;
+    // Expected in the message of the check of the snake that places it; null: it places.
+    const char* placed = nullptr;
 };
 
 const CountCase kCases[] = {
@@ -69,10 +71,9 @@ const CountCase kCases[] = {
          SpriteAsset& s = sprite(p, "Enemy/Station");
          s.cores.push_back(s.cores.at(0));
      },
-     "core 4 repeats the core of type 2"},
-    // The box holds its last cells: 127 is the grid's last column.
-    {"a core box past the grid", [](AssetPackage& p) { station_core(p).max.x = 128; },
-     "core 0 has the box (82, 82) to (128, 95) outside the 128 x 128 cells"},
+     nullptr},
+    // Nothing reads a core's box or picture size against the grid.
+    {"a core box past the grid", [](AssetPackage& p) { station_core(p).max.x = 128; }, nullptr},
     {"a core picture wider than the sprite",
      [](AssetPackage& p) {
          SpriteCoreData& core = station_core(p);
@@ -80,15 +81,15 @@ const CountCase kCases[] = {
          core.height = 1;
          core.color.assign(129, 0u);
      },
-     "core 0 has a picture of 129 x 1, larger than the 128 x 128 cells"},
+     nullptr},
     {"a core centre not a number",
      [](AssetPackage& p) { station_core(p).gridPointOffset.x = std::numeric_limits<float>::quiet_NaN(); },
-     "core 0 has its centre (nan, "},
+     "core 0 has its centre at (nan, "},
     {"a group's root cell outside the grid",
      [](AssetPackage& p) {
          sprite(p, "Enemy/Station").groups[1].root_grid_index_position = {-1, 5};
      },
-     "group 1 has its root cell (-1, 5) outside the 128 x 128 cells"},
+     nullptr},
     {"an item picture wider than a texture",
      [](AssetPackage& p) {
          ImageAsset& image = p.images.m_assets.at(0);
@@ -97,31 +98,35 @@ const CountCase kCases[] = {
          image.pixels.assign(16385u * 4u, 0xFF);
      },
      "image \"game/item/core\" (image 0 of 2): size 16385 x 1 is above 16384 a side"},
+    // Multi-sprites are carried as stored; the snake is placed, and these would harm its placement.
     {"a snake of 257 instances",
      [](AssetPackage& p) {
          MultiSprite& s = snake(p);
          s.instances.resize(257, s.instances.at(1));
      },
-     "multi-sprite \"snake\" (multi-sprite 0 of 1): 257 instances (at most 256)"},
+     nullptr, "257 instances (at most 256)"},
     {"a snake of 1025 joints",
      [](AssetPackage& p) {
          MultiSprite& s = snake(p);
          s.joints.resize(1025, s.joints.at(0));
      },
-     "1025 joints (at most 1024)"},
+     nullptr, "1025 joints (at most 1024)"},
     {"an instance at infinity",
-     [](AssetPackage& p) { snake(p).instances.at(2).position.y = std::numeric_limits<float>::infinity(); },
+     [](AssetPackage& p) { snake(p).instances.at(2).position.y = std::numeric_limits<float>::infinity(); }, nullptr,
      "instance 2 is placed at (-2.88, inf) turned 0"},
-    {"an instance a million units away", [](AssetPackage& p) { snake(p).instances.at(4).position.x = -1e6f; },
+    {"an instance a million units away", [](AssetPackage& p) { snake(p).instances.at(4).position.x = -1e6f; }, nullptr,
      "instance 4 is placed at (-1000000, 0) turned 0"},
-    {"an instance of type 2", [](AssetPackage& p) { snake(p).instances.at(3).type = 2; },
-     "instance 3 has type 2 (0 or 1 expected)"},
+    // What placing the snake has a behaviour for.
+    {"an instance of type 2", [](AssetPackage& p) { snake(p).instances.at(3).type = 2; }, nullptr},
     {"an attachment point of cell type 11",
-     [](AssetPackage& p) { snake(p).sprites.at(0).attachment_points.at(0).cell_type = 11; },
-     "part 0 attachment point 0 has cell type 11 (0 to 10 expected)"},
+     [](AssetPackage& p) { snake(p).sprites.at(0).attachment_points.at(0).cell_type = 11; }, nullptr},
     {"an attachment point past its part",
-     [](AssetPackage& p) { snake(p).sprites.at(0).attachment_points.at(0).r.x = 1e9f; },
-     "part 0 attachment point 0 at (1000000000, "},
+     [](AssetPackage& p) { snake(p).sprites.at(0).attachment_points.at(0).r.x = 1e9f; }, nullptr},
+    {"an attachment point at infinity",
+     [](AssetPackage& p) {
+         snake(p).sprites.at(0).attachment_points.at(0).r.y = std::numeric_limits<float>::infinity();
+     },
+     nullptr, "part 0 attachment point 0 at ("},
 };
 
 class PackageCounts : public testing::TestWithParam<CountCase> {};
@@ -135,7 +140,16 @@ TEST_P(PackageCounts, AValueOutOfItsMeaningIsRefusedNamingTheAssetAndTheValue) {
     write_package_file(package, file);
     const AssetLoadResult loaded = load_assets(file.string());
     if (c.message == nullptr) {
-        EXPECT_FALSE(loaded.failed) << loaded.message;
+        ASSERT_FALSE(loaded.failed) << loaded.message;
+        // The loader carries the snake as stored; the scene checks it before it places it.
+        const Result placed =
+            validate_placeable_multi_sprite(loaded.package.get_by_name<MultiSpriteAsset>("snake"), loaded.package);
+        if (c.placed == nullptr) {
+            EXPECT_FALSE(placed.failed) << placed.message;
+        } else {
+            EXPECT_TRUE(placed.failed);
+            EXPECT_NE(placed.message.find(c.placed), std::string::npos) << placed.message;
+        }
         return;
     }
     ASSERT_TRUE(loaded.failed) << c.what;

@@ -1,4 +1,6 @@
+#include <cstdint>
 #include <functional>
+#include <limits>
 #include <sstream>
 #include <string>
 
@@ -6,6 +8,7 @@
 
 #include "AssetBytes.h"
 #include "Common/Assets/AssetLoader.h"
+#include "Common/Assets/AssetValidation.h"
 #include "LoadHelpers.h"
 #include "Support/CaseNames.h"
 
@@ -75,22 +78,50 @@ const BadValue kBadValues[] = {
      "sprite \"piece\" (sprite 1 of 2): chunk grid 1000 x 1000 is out of range"},
     {"core colours", [](TestFile& f) { bomb(f).cores[0].color_count = 2; },
      "sprite \"Enemy/Bomb\" (sprite 0 of 2): core 0 has 2 colours for 1 x 1"},
-    {"core type Filled", [](TestFile& f) { bomb(f).cores[1].type = 1; },
-     "sprite \"Enemy/Bomb\" (sprite 0 of 2): core 1 has type 1 (2 to 10 expected)"},
+    // A core's type indexes the per-type records, whose count it is held to.
+    {"core type Filled of another count", [](TestFile& f) { bomb(f).cores[1].type = 1; },
+     "sprite \"Enemy/Bomb\" (sprite 0 of 2): core 1 starts with 1 cells, the sprite holds 3 of its type 1"},
+    {"core type Filled of its count",
+     [](TestFile& f) {
+         bomb(f).cores[1].type = 1;
+         bomb(f).cores[1].initial = 3;
+     },
+     nullptr},
     {"core type 11", [](TestFile& f) { bomb(f).cores[1].type = 11; },
-     "sprite \"Enemy/Bomb\" (sprite 0 of 2): core 1 has type 11 (2 to 10 expected)"},
+     "sprite \"Enemy/Bomb\" (sprite 0 of 2): core 1 has type 11 (0 to 10 expected)"},
+    {"core starting with its cells + 2^30", [](TestFile& f) { bomb(f).cores[0].initial += 1 << 30; },
+     "sprite \"Enemy/Bomb\" (sprite 0 of 2): core 0 starts with 1073741825 cells, the sprite holds 1 of its type 2"},
+    {"core centre not finite", [](TestFile& f) { bomb(f).cores[0].point_y = std::numeric_limits<float>::infinity(); },
+     "sprite \"Enemy/Bomb\" (sprite 0 of 2): core 0 has its centre at (1.5, inf)"},
+    // Nothing reads these against the grid: a core's box, its picture's size and its centre, and a group's root,
+    // which is only the point removed cells come back towards.
+    {"core box and centre off the grid",
+     [](TestFile& f) {
+         bomb(f).cores[0].min_x = -5;
+         bomb(f).cores[0].max_y = 4000;
+         bomb(f).cores[0].point_x = -3.5f;
+     },
+     nullptr},
+    {"core picture wider than the grid",
+     [](TestFile& f) {
+         bomb(f).cores[0].width = 65;
+         bomb(f).cores[0].height = 2;
+     },
+     nullptr},
+    {"two cores of one type", [](TestFile& f) { bomb(f).cores.push_back(bomb(f).cores[0]); }, nullptr},
+    {"group roots off the grid",
+     [](TestFile& f) {
+         bomb(f).roots = {{-1, -1}, {INT32_MIN, INT32_MAX}};
+     },
+     nullptr},
     {"core without cells", [](TestFile& f) { bomb(f).cores[0].initial = 0; },
      "sprite \"Enemy/Bomb\" (sprite 0 of 2): core 0 starts with 0 cells"},
-    {"part name is a prefix", [](TestFile& f) { f.multi_sprites[0].parts[0].sprite = "piec"; },
-     "multi-sprite \"snake\" (multi-sprite 0 of 1): part 0 names the sprite \"piec\", which is not in the file"},
-    {"instance part", [](TestFile& f) { f.multi_sprites[0].instances[1].sprite = 1; },
-     "multi-sprite \"snake\" (multi-sprite 0 of 1): instance 1 uses part 1 of 1"},
-    {"negative instance part", [](TestFile& f) { f.multi_sprites[0].instances[0].sprite = -1; },
-     "multi-sprite \"snake\" (multi-sprite 0 of 1): instance 0 uses part -1 of 1"},
-    {"joint instance", [](TestFile& f) { f.multi_sprites[0].joints[0].i1 = 2; },
-     "multi-sprite \"snake\" (multi-sprite 0 of 1): joint 0 uses instance 2 of 2"},
-    {"joint attachment", [](TestFile& f) { f.multi_sprites[0].joints[0].a1 = 1; },
-     "multi-sprite \"snake\" (multi-sprite 0 of 1): joint 0 uses attachment point 1 of 1 on instance 1"},
+    // Multi-sprites are carried as stored: the scene checks the ones it places (below).
+    {"part name is a prefix", [](TestFile& f) { f.multi_sprites[0].parts[0].sprite = "piec"; }, nullptr},
+    {"instance part", [](TestFile& f) { f.multi_sprites[0].instances[1].sprite = 1; }, nullptr},
+    {"joint instance", [](TestFile& f) { f.multi_sprites[0].joints[0].i1 = 2; }, nullptr},
+    {"instance type -1", [](TestFile& f) { f.multi_sprites[0].instances[1].type = -1; }, nullptr},
+    {"attachment cell type -1", [](TestFile& f) { f.multi_sprites[0].parts[0].points[0].cell_type = -1; }, nullptr},
     // The test writer stores max = count + 5; a single range ignores its max.
     {"single particle count ignores its max", [](TestFile& f) { f.particles[0].count = 10000 - 4; }, nullptr},
     {"particle count range above the limit",
@@ -126,5 +157,84 @@ TEST_P(BadValues, AreRejectedNamingTheAsset) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, BadValues, testing::ValuesIn(kBadValues), test_support::NameByWhat());
+
+// What a user that places a multi-sprite (the scene's snake) holds it to, on the sample file's loaded "snake".
+struct PlacedValue {
+    const char* what;
+    std::function<void(TestFile&)> change;
+    const char* message; // null: it places
+};
+
+TestMultiSprite& snake(TestFile& f) { return f.multi_sprites[0]; }
+
+const PlacedValue kPlacedValues[] = {
+    {"as stored", [](TestFile&) {}, nullptr},
+    // Part 0's lookup would fail in the middle of the placement.
+    {"part name is a prefix", [](TestFile& f) { snake(f).parts[0].sprite = "piec"; },
+     "part 0 names the sprite \"piec\", which is not in the file"},
+    // Indices read the parts, the instances and the attachment points.
+    {"instance part", [](TestFile& f) { snake(f).instances[1].sprite = 1; }, "instance 1 uses part 1 of 1"},
+    {"negative instance part", [](TestFile& f) { snake(f).instances[0].sprite = -1; }, "instance 0 uses part -1 of 1"},
+    {"joint instance", [](TestFile& f) { snake(f).joints[0].i1 = 2; }, "joint 0 uses instance 2 of 2"},
+    {"joint attachment", [](TestFile& f) { snake(f).joints[0].a1 = 1; },
+     "joint 0 uses attachment point 1 of 1 on instance 1"},
+    // A sprite each, a link each: the work of one placement.
+    {"257 instances", [](TestFile& f) { snake(f).instances.resize(257); }, "257 instances (at most 256)"},
+    {"256 instances", [](TestFile& f) { snake(f).instances.resize(256); }, nullptr},
+    {"1025 joints", [](TestFile& f) { snake(f).joints.resize(1025); }, "1025 joints (at most 1024)"},
+    // Bodies at NaN or past the floats' reach turn the bodies they meet to NaN.
+    {"instance at NaN", [](TestFile& f) { snake(f).instances[1].x = std::numeric_limits<float>::quiet_NaN(); },
+     "instance 1 is placed at (nan, 0) turned 0: a place must be finite and within 1000 units of the multi-sprite's "
+     "origin"},
+    {"instance turned inf", [](TestFile& f) { snake(f).instances[0].angle = std::numeric_limits<float>::infinity(); },
+     "instance 0 is placed at (0, 0) turned inf: a place must be finite and within 1000 units of the "
+     "multi-sprite's origin"},
+    {"instance past the reach", [](TestFile& f) { snake(f).instances[1].y = -1000.5f; },
+     "instance 1 is placed at (1, -1000.5) turned 0: a place must be finite and within 1000 units of the "
+     "multi-sprite's origin"},
+    {"instance at the reach", [](TestFile& f) { snake(f).instances[1].y = -1000.0f; }, nullptr},
+    // The anchor is the point over the part's cell count.
+    {"attachment point at NaN",
+     [](TestFile& f) { snake(f).parts[0].points[0].y = std::numeric_limits<float>::quiet_NaN(); },
+     "part 0 attachment point 0 at (3, nan) cannot be placed on the 32 x 32 cells"},
+    {"attachment point on a sprite of no cells", [](TestFile& f) { f.sprites[1].chunks_x = 0; },
+     "part 0 attachment point 0 at (3, 4) cannot be placed on the 0 x 32 cells"},
+    // What the game has a behaviour for places.
+    {"instance types 2 and -1", // nothing is made of them
+     [](TestFile& f) {
+         snake(f).instances[0].type = 2;
+         snake(f).instances[1].type = -1;
+     },
+     nullptr},
+    {"attachment cell type -1", [](TestFile& f) { snake(f).parts[0].points[0].cell_type = -1; }, nullptr},
+    {"attachment point off the cells",
+     [](TestFile& f) {
+         snake(f).parts[0].points[0].x = -0.25f;
+         snake(f).parts[0].points[0].y = 1e-7f;
+     },
+     nullptr},
+};
+
+class PlacedValues : public testing::TestWithParam<PlacedValue> {};
+
+TEST_P(PlacedValues, LoadAndArePlacedOrRefusedByThePlacingUser) {
+    const PlacedValue& c = GetParam();
+    TestFile f = sample_file();
+    c.change(f);
+    std::istringstream in(file_bytes(f), std::ios::binary);
+    testing::internal::CaptureStdout();
+    AssetLoadResult r = read_assets(in, "test.bin");
+    testing::internal::GetCapturedStdout();
+    ASSERT_FALSE(r.failed) << "the loader carries every multi-sprite: " << r.message;
+    const Result placed = validate_placeable_multi_sprite(r.package.multi_sprites.m_assets.at(0), r.package);
+    if (c.message == nullptr) {
+        EXPECT_FALSE(placed.failed) << placed.message;
+    } else {
+        EXPECT_TRUE(placed.failed);
+        EXPECT_EQ(placed.message, c.message);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, PlacedValues, testing::ValuesIn(kPlacedValues), test_support::NameByWhat());
 
 } // namespace

@@ -1,0 +1,10 @@
+#pragma once
+// The multi-sprites the scene places (the snake of the loader and the viewport menu) are checked when the scene
+// takes the package on: placing one follows its parts' names and indices, which the loader does not hold to the
+// package, since it carries every multi-sprite as stored.
+
+struct AssetPackage;
+
+// Throws std::runtime_error ("./assets.bin cannot be used: multi-sprite ...") for the first multi-sprite the scene
+// looks up that could not be placed safely. One the package lacks is left to the lookup's own failure.
+void require_placeable_multi_sprites(const AssetPackage& package);
