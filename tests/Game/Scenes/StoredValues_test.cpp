@@ -49,10 +49,16 @@ struct SceneOnPackage {
     ~SceneOnPackage() { scene->stop(); }
 
     EntityPool& pool() { return scene->entity_pool(); }
+    void fixed_tick() {
+        ++ticks;
+        scene->engine_tick(make_tick(ticks, 1.0f / 60.0f, true));
+        engine.event_bus().dispatch();
+    }
 
     AssetsWorkingDir dir;
     Engine engine;
     std::shared_ptr<GameScene> scene;
+    uint32_t ticks = 0;
 };
 
 MultiSpriteAsset& snake_of(AssetPackage& package) {
@@ -255,6 +261,12 @@ TEST_P(StoredSnakeValue, LoadsAndTheSceneBuildsTheSnakeAsTheRuleSays) {
     ASSERT_EQ(s.scene->assets().multi_sprites.m_assets.size(), package.multi_sprites.m_assets.size());
     const PlacedSnake placed = place_snake(s);
     c.check(package, placed);
+    // And the snake plays: a second of fixed ticks keeps every piece.
+    for (int i = 0; i < 60; ++i) {
+        s.fixed_tick();
+    }
+    EXPECT_EQ(s.pool().list<RockEntity>().size(), placed.rocks);
+    EXPECT_EQ(s.pool().list<SnakeHeadEntity>().size(), placed.heads);
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, StoredSnakeValue, testing::ValuesIn(kSnakeCases), NameByWhat());
