@@ -19,7 +19,7 @@ inline constexpr int32_t kMaxMultiSpriteJoints = 1024;
 inline constexpr float kMaxMultiSpriteReach = 1000.0f;
 
 Result validate_image(const ImageAsset& image);
-// Holds every value within what the asset builder accepts (Common/Assets/ParticleLimits.h).
+// Holds only values the game can run (Common/Assets/ParticleLimits.h, which the asset builder applies too).
 Result validate_particle(const ParticleAsset& particle);
 Result validate_sprite(const SpriteAsset& sprite);
 // Part of validate_image: each side at most kMaxImageSide.

@@ -122,19 +122,24 @@ TEST_F(ParticleDesigner, OnlyOnClickSpawnsUnderTheCursorWhileTheButtonIsHeld) {
     EXPECT_EQ(spawned.events[1].position, glm::vec2(-3.0f, 4.0f)) << "the emission follows the cursor";
 }
 
-// The count is held every frame to what the asset builder accepts: 1 to 10000, a random range's max not below its
-// min; the unused max of a single count only within 10000 either side of 0.
-TEST_F(ParticleDesigner, TheCountIsClampedToWhatTheBuilderAccepts) {
+// The count is held every frame to what the loader takes: at most 10000 where it is used. Below that it stays as
+// set, a count of 0 or less and a random range whose max is below its min too; the unused max of a single count
+// is never read and stays as it is.
+TEST_F(ParticleDesigner, TheCountIsHeldToWhatTheLoaderTakes) {
     constexpr int32_t kHuge = std::numeric_limits<int32_t>::max();
+    constexpr int32_t kLeast = std::numeric_limits<int32_t>::min();
     struct Case {
         Range<int32_t> set;
         Range<int32_t> held;
     };
     const Case cases[] = {
-        {{false, kHuge, -kHuge}, {false, 10000, 10000}},
-        {{false, -5, 3}, {false, 1, 3}},
-        {{false, 7, 2}, {false, 7, 7}},
-        {{true, 0, -kHuge}, {true, 1, -10000}},
+        {{false, kHuge, -kHuge}, {false, 10000, -kHuge}},
+        {{false, 3, kHuge}, {false, 3, 10000}},
+        {{false, -5, 3}, {false, -5, 3}},
+        {{false, 7, 2}, {false, 7, 2}},
+        {{false, kLeast, 10000}, {false, kLeast, 10000}},
+        {{true, 0, -kHuge}, {true, 0, -kHuge}},
+        {{true, kHuge, kHuge}, {true, 10000, kHuge}},
         {{true, 40, 0}, {true, 40, 0}},
     };
     for (const Case& c : cases) {
@@ -269,9 +274,9 @@ protected:
     }
 };
 
-// The designer holds what is typed to what the asset builder accepts, so the exported line of the loaded spark
-// with that edit builds, and the package holds the edited value.
-TEST_P(ParticleDesignerTyping, HoldsTheFieldToWhatTheBuilderAcceptsAndTheExportBuilds) {
+// The designer keeps a typed value finite and otherwise as typed, so the exported line of the loaded spark with
+// that edit builds, and the package holds the edited value.
+TEST_P(ParticleDesignerTyping, KeepsTheFieldFiniteAndTheExportBuilds) {
     const Typed& t = GetParam();
     const auto& particles = harness.scene->assets().particles.m_assets;
     const auto spark = std::find_if(particles.begin(), particles.end(),
@@ -324,16 +329,17 @@ TEST_P(ParticleDesignerTyping, HoldsTheFieldToWhatTheBuilderAcceptsAndTheExportB
 }
 
 constexpr float kLargest = std::numeric_limits<float>::max();
-constexpr float kLeastPositive = std::numeric_limits<float>::denorm_min();
 
 INSTANTIATE_TEST_SUITE_P(Table, ParticleDesignerTyping,
                          ::testing::Values(Typed{"Life", "2.5", "life", 0, 2.5f},
                                            Typed{"Life", "1e39", "life", 0, kLargest},
-                                           Typed{"Life", "-1", "life", 0, kLeastPositive},
-                                           Typed{"Damping", "-5", "damping", 0, 0.0f},
-                                           Typed{"Factor Scale", "-1e39", "factor_scale", 0, kLeastPositive},
+                                           Typed{"Life", "-1", "life", 0, -1.0f}, Typed{"Life", "0", "life", 0, 0.0f},
+                                           Typed{"Damping", "-5", "damping", 0, -5.0f},
+                                           Typed{"Factor Scale", "-1e39", "factor_scale", 0, -kLargest},
+                                           Typed{"Factor Scale", "0", "factor_scale", 0, 0.0f},
                                            Typed{"Velocity", "-1e39", "velocity", 1, -kLargest},
-                                           Typed{"Init Color", "3.5e38", "initial_color", 2, 1.0f}),
+                                           Typed{"Init Color", "2", "initial_color", 0, 2.0f},
+                                           Typed{"Init Color", "3.5e38", "initial_color", 2, kLargest}),
                          [](const ::testing::TestParamInfo<Typed>& info) { return std::to_string(info.index); });
 
 } // namespace

@@ -278,17 +278,18 @@ INSTANTIATE_TEST_SUITE_P(
                   ":5: the filled cells form 2 separate pieces; a sprite must be one piece (cells touching "
                   "by a side); "
                   "the piece at column 3 is cut off"},
-        BadSource{"ParticleLifeZero", "a.particle.json", R"({"life": {"single": 0, "min_or_value": 0.2, "max": 0}})",
-                  "\"life\" is out of range"},
-        BadSource{"ParticleColourAboveOne", "a.particle.json", R"({"life": 1, "initial_color": [1, 0.5, 2, 1]})",
-                  "\"initial_color\" is out of range"},
         // A range breach names the line of its key.
-        BadSource{"ParticleDampingBelowZeroOnItsLine", "a.particle.json",
-                  "{\"life\": 1,\n \"damping\": {\"single\": 0, \"min_or_value\": 0,\n \"max\": -0.5}}",
-                  "a.particle.json:2: \"damping\" is out of range: must be 0 or more (max is -0.5)"},
         BadSource{"ParticleCountAboveTheLimit", "a.particle.json", "{\"life\": 1,\n\n \"number_to_spawn\": 10001}",
-                  "a.particle.json:3: \"number_to_spawn\" is out of range: must be 1 to 10000 (min_or_value is "
+                  "a.particle.json:3: \"number_to_spawn\" is out of range: must be at most 10000 (min_or_value is "
                   "10001)"},
+        BadSource{"ParticleRandomCountAboveTheLimitOnItsLine", "a.particle.json",
+                  "{\"life\": 1,\n \"number_to_spawn\": {\"single\": 0, \"min_or_value\": -5,\n \"max\": 10001}}",
+                  "a.particle.json:2: \"number_to_spawn\" is out of range: must be at most 10000 (max is 10001)"},
+        // The package stores a count as a 32-bit integer.
+        BadSource{"ParticleCountBelowA32BitInteger", "a.particle.json", "{\"number_to_spawn\":\n -2147483649}",
+                  "a.particle.json:2: \"number_to_spawn\": expected a whole number from -2147483648 to 2147483647"},
+        BadSource{"ParticleCountNotWhole", "a.particle.json", "{\"number_to_spawn\": 2.5}",
+                  "\"number_to_spawn\": expected a whole number"},
         BadSource{"MissingSprite", "a.multisprite.json",
                   R"({"instances": [{"sprite": "test/missing", "position": [0, 0]}]})",
                   "sprite \"test/missing\" is not among the sources"},
