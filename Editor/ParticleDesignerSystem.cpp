@@ -1,7 +1,6 @@
 #include "Editor/ParticleDesignerSystem.h"
 
 #include <iostream>
-#include <string_view>
 #include <type_traits>
 
 #include <imgui.h>
@@ -47,7 +46,7 @@ bool range_body(Range<T>& range) {
     return changed;
 }
 
-// The count is held within its limits every frame (clamp_spawn_count), edited or not.
+// The count is held to what the loader takes every frame (clamp_spawn_count), edited or not.
 bool range_body(Range<int32_t>& range) {
     ImGui::Checkbox("single", &range.single);
     if (range.single) {
@@ -59,19 +58,18 @@ bool range_body(Range<int32_t>& range) {
     return false;
 }
 
-// `key` names the range as the export and the asset builder do, and so its limits.
 template <typename T>
-void range_row(const char* label, std::string_view key, Range<T>& range) {
+void range_row(const char* label, Range<T>& range) {
     ImGui::TableNextRow();
     ImGui::TableNextColumn();
     ImGui::PushID(label);
     if (ImGui::TreeNodeEx(label, ImGuiTreeNodeFlags_SpanAvailWidth)) {
-        // A value typed or dragged beyond what the builder accepts (1e39 is infinite as a float) is moved to the
-        // nearest one it accepts, so an exported line always builds. Untouched rows keep their values: the
-        // defaults' life of 0 previews nothing, as it should.
+        // A value typed beyond the floats (1e39 is infinite as a float) becomes the largest one of its sign, so
+        // an exported line always builds. Every finite value stays as typed: a life of 0 previews nothing and a
+        // colour of 2 is brighter than white, as the particle shader has them.
         if (range_body(range)) {
             if constexpr (!std::is_same_v<T, int32_t>) {
-                clamp_particle_range(particle_value_limit(key), range);
+                clamp_particle_range(range);
             }
         }
         ImGui::TreePop();
@@ -143,24 +141,24 @@ void ParticleDesignerSystem::draw_window() {
     ImGui::Separator();
     if (ImGui::BeginTable("SpawnTable", 1, ImGuiTableFlags_Resizable | ImGuiTableFlags_BordersInnerV)) {
         ParticleSpawnSettings& s = m_settings;
-        range_row("Position", "position", s.position);
-        range_row("Z", "z", s.z);
-        range_row("Angle", "angle", s.angle);
-        range_row("Angle XY", "angle_xy", s.angle_xy);
-        range_row("Velocity", "velocity", s.velocity);
-        range_row("Velocity Z", "velocity_z", s.velocity_z);
-        range_row("Damping", "damping", s.damping);
-        range_row("Angular Vel", "angular_velocity", s.angular_velocity);
-        range_row("Ang Vel XY", "angular_velocity_xy", s.angular_velocity_xy);
-        range_row("Ang Damp", "angular_damping", s.angular_damping);
-        range_row("Life", "life", s.life);
-        range_row("Init Scale", "initial_scale", s.initial_scale);
-        range_row("Final Scale", "final_scale", s.final_scale);
-        range_row("Init Color", "initial_color", s.initial_color);
-        range_row("Final Color", "final_color", s.final_color);
-        range_row("Factor Scale", "factor_scale", s.factor_scale);
-        range_row("Factor Color", "factor_color", s.factor_color);
-        range_row("Number", "number_to_spawn", s.number_to_spawn);
+        range_row("Position", s.position);
+        range_row("Z", s.z);
+        range_row("Angle", s.angle);
+        range_row("Angle XY", s.angle_xy);
+        range_row("Velocity", s.velocity);
+        range_row("Velocity Z", s.velocity_z);
+        range_row("Damping", s.damping);
+        range_row("Angular Vel", s.angular_velocity);
+        range_row("Ang Vel XY", s.angular_velocity_xy);
+        range_row("Ang Damp", s.angular_damping);
+        range_row("Life", s.life);
+        range_row("Init Scale", s.initial_scale);
+        range_row("Final Scale", s.final_scale);
+        range_row("Init Color", s.initial_color);
+        range_row("Final Color", s.final_color);
+        range_row("Factor Scale", s.factor_scale);
+        range_row("Factor Color", s.factor_color);
+        range_row("Number", s.number_to_spawn);
         ImGui::EndTable();
     }
     clamp_spawn_count(m_settings);

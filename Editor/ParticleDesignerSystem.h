@@ -40,5 +40,5 @@ private:
     ParticleSpawnSettings m_settings;
 };
 
-// Keeps "number_to_spawn" within what the asset builder accepts (Common/Assets/ParticleLimits.h).
+// Keeps "number_to_spawn" to what the loader and the asset builder take (Common/Assets/ParticleLimits.h).
 void clamp_spawn_count(ParticleSpawnSettings& settings);

@@ -20,7 +20,7 @@ inline constexpr int32_t kMaxMultiSpriteJoints = 1024;
 // An instance lies at most this far (world units) from the place the multi-sprite is made at.
 inline constexpr float kMaxMultiSpriteReach = 1000.0f;
 
-// Holds every value within what the asset builder accepts (Common/Assets/ParticleLimits.h).
+// Holds only values the game can run (Common/Assets/ParticleLimits.h, which the asset builder applies too).
 Result validate_particle(const ParticleAsset& particle);
 
 // The rules a multi-sprite's user relies on when placing it, shared with the asset builder's source reader. A

@@ -111,6 +111,8 @@ void ParticleBatch::push(const ParticleInstance& instance) {
 
 void ParticleBatch::emit(glm::vec2 position, float angle, const ParticleSpawnSettings& settings) {
     const Range<int32_t>& n = settings.number_to_spawn;
+    // Any bounds draw safely, reversed or 2^31 apart (the helper spans them in 64 bits); a count below 1 emits
+    // nothing and draws no more numbers.
     int32_t count = n.single ? n.min_or_value : random_int_range(n.min_or_value, n.max);
     // More would only overwrite this same emission's own particles.
     count = std::min(count, static_cast<int32_t>(kParticleCapacity));

@@ -55,6 +55,32 @@ protected:
         harness.engine.event_bus().dispatch();
     }
     void press(const char* button) { ImGui::ActivateItem(GuiHarness::window("Particle Designer")->GetID(button)); }
+    // A frame that logs its texts opens every tree node and clips no row.
+    void logged_frame() {
+        gui.frame_texts([&] { designer->update(test_support::make_tick(1, 1.0f / 60.0f, false)); });
+        harness.engine.event_bus().dispatch();
+    }
+    // Types `text` into the field `id` as a user does after a double click: the field turns into a text box, the
+    // characters arrive one frame each.
+    void type_into(ImGuiID id, const char* text) {
+        ImGuiContext& g = *ImGui::GetCurrentContext();
+        g.NavNextActivateId = id;
+        g.NavNextActivateFlags = ImGuiActivateFlags_PreferInput;
+        logged_frame();
+        ASSERT_EQ(g.TempInputId, g.ActiveId) << "the field is a text box";
+        ASSERT_NE(g.ActiveId, 0u);
+        for (const char* c = text; *c != '\0'; ++c) {
+            ImGui::GetIO().AddInputCharacter(static_cast<unsigned int>(*c));
+            logged_frame();
+        }
+    }
+    // Presses "Export", which also ends any typing as a click elsewhere does, and returns what it printed.
+    std::string export_line() {
+        press("Export");
+        test_support::StdoutCapture capture;
+        logged_frame();
+        return capture.finish();
+    }
     const ParticleAsset& asset(const char* name) const {
         return harness.scene->assets().get_by_name<ParticleAsset>(name);
     }
@@ -122,19 +148,24 @@ TEST_F(ParticleDesigner, OnlyOnClickSpawnsUnderTheCursorWhileTheButtonIsHeld) {
     EXPECT_EQ(spawned.events[1].position, glm::vec2(-3.0f, 4.0f)) << "the emission follows the cursor";
 }
 
-// The count is held every frame to what the asset builder accepts: 1 to 10000, a random range's max not below its
-// min; the unused max of a single count only within 10000 either side of 0.
-TEST_F(ParticleDesigner, TheCountIsClampedToWhatTheBuilderAccepts) {
+// The count is held every frame to what the loader takes: at most 10000 where it is used. Below that it stays as
+// set, a count of 0 or less and a random range whose max is below its min too; the unused max of a single count
+// is never read and stays as it is.
+TEST_F(ParticleDesigner, TheCountIsHeldToWhatTheLoaderTakes) {
     constexpr int32_t kHuge = std::numeric_limits<int32_t>::max();
+    constexpr int32_t kLeast = std::numeric_limits<int32_t>::min();
     struct Case {
         Range<int32_t> set;
         Range<int32_t> held;
     };
     const Case cases[] = {
-        {{false, kHuge, -kHuge}, {false, 10000, 10000}},
-        {{false, -5, 3}, {false, 1, 3}},
-        {{false, 7, 2}, {false, 7, 7}},
-        {{true, 0, -kHuge}, {true, 1, -10000}},
+        {{false, kHuge, -kHuge}, {false, 10000, -kHuge}},
+        {{false, 3, kHuge}, {false, 3, 10000}},
+        {{false, -5, 3}, {false, -5, 3}},
+        {{false, 7, 2}, {false, 7, 2}},
+        {{false, kLeast, 10000}, {false, kLeast, 10000}},
+        {{true, 0, -kHuge}, {true, 0, -kHuge}},
+        {{true, kHuge, kHuge}, {true, 10000, kHuge}},
         {{true, 40, 0}, {true, 40, 0}},
     };
     for (const Case& c : cases) {
@@ -261,17 +292,68 @@ std::string run_builder_on(const std::filesystem::path& sources, const std::file
     return output;
 }
 
-class ParticleDesignerTyping : public ParticleDesigner, public ::testing::WithParamInterface<Typed> {
-protected:
-    void logged_frame() {
-        gui.frame_texts([&] { designer->update(test_support::make_tick(1, 1.0f / 60.0f, false)); });
-        harness.engine.event_bus().dispatch();
-    }
+// Builds an exported line as a particle source with the real asset builder and reads the package back.
+void build_exported(const std::string& line, ParticleSpawnSettings* built) {
+    test_support::TempDir build;
+    const std::filesystem::path source = build.path() / "src/test/typed.particle.json";
+    std::filesystem::create_directories(source.parent_path());
+    std::ofstream(source, std::ios::binary) << line;
+    int exit_code = -1;
+    const std::string output = run_builder_on(build.path() / "src", build.path() / "assets.bin", &exit_code);
+    ASSERT_EQ(exit_code, 0) << output << "\n" << line;
+    testing::internal::CaptureStdout();
+    const AssetLoadResult rebuilt = load_assets((build.path() / "assets.bin").string());
+    testing::internal::GetCapturedStdout();
+    ASSERT_FALSE(rebuilt.failed) << rebuilt.message;
+    *built = rebuilt.package.get_by_name<ParticleAsset>("test/typed").spawn;
+}
+
+// The export of the untouched designer, the default spawn settings (life 0), builds to those settings.
+TEST_F(ParticleDesigner, TheDefaultExportBuilds) {
+    frame();
+    const std::string line = export_line();
+    ASSERT_EQ(line, kDefaultJson);
+    ParticleSpawnSettings built;
+    ASSERT_NO_FATAL_FAILURE(build_exported(line, &built));
+    EXPECT_EQ(to_json(built), kDefaultJson);
+}
+
+// A count typed into the "Number" row of the default settings stays as typed up to the 10000 the loader takes, and
+// the export builds to it.
+struct TypedCount {
+    const char* text;
+    int32_t held;
 };
 
-// The designer holds what is typed to what the asset builder accepts, so the exported line of the loaded spark
-// with that edit builds, and the package holds the edited value.
-TEST_P(ParticleDesignerTyping, HoldsTheFieldToWhatTheBuilderAcceptsAndTheExportBuilds) {
+void PrintTo(const TypedCount& t, std::ostream* os) { *os << t.text; }
+
+class ParticleDesignerCountTyping : public ParticleDesigner, public ::testing::WithParamInterface<TypedCount> {};
+
+TEST_P(ParticleDesignerCountTyping, KeepsTheCountAsTypedUpTo10000AndTheExportBuilds) {
+    const TypedCount& t = GetParam();
+    frame();
+    ASSERT_NO_FATAL_FAILURE(type_into(ImHashStr("value", 0, spawn_row_node("Number")), t.text));
+    EXPECT_EQ(designer->settings().number_to_spawn.min_or_value, t.held);
+    const std::string line = export_line();
+    EXPECT_EQ(designer->settings().number_to_spawn.min_or_value, t.held);
+    ParticleSpawnSettings built;
+    ASSERT_NO_FATAL_FAILURE(build_exported(line, &built));
+    EXPECT_TRUE(built.number_to_spawn.single);
+    EXPECT_EQ(built.number_to_spawn.min_or_value, t.held);
+    EXPECT_EQ(built.life.min_or_value, 0.0f);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, ParticleDesignerCountTyping,
+                         ::testing::Values(TypedCount{"0", 0}, TypedCount{"-3", -3}, TypedCount{"10000", 10000},
+                                           TypedCount{"20000", 10000},
+                                           TypedCount{"-2147483648", std::numeric_limits<int32_t>::min()}),
+                         [](const ::testing::TestParamInfo<TypedCount>& info) { return std::to_string(info.index); });
+
+class ParticleDesignerTyping : public ParticleDesigner, public ::testing::WithParamInterface<Typed> {};
+
+// The designer keeps a typed value finite and otherwise as typed, so the exported line of the loaded spark with
+// that edit builds, and the package holds the edited value.
+TEST_P(ParticleDesignerTyping, KeepsTheFieldFiniteAndTheExportBuilds) {
     const Typed& t = GetParam();
     const auto& particles = harness.scene->assets().particles.m_assets;
     const auto spark = std::find_if(particles.begin(), particles.end(),
@@ -286,54 +368,32 @@ TEST_P(ParticleDesignerTyping, HoldsTheFieldToWhatTheBuilderAcceptsAndTheExportB
     float* field = typed_field(designer->settings(), t.key, t.component);
     // The field's id: the row's scope, the field's address, then the drag's own label.
     const ImGuiID field_scope = ImHashData(&field, sizeof(field), spawn_row_node(t.row));
-    ImGuiContext& g = *ImGui::GetCurrentContext();
-    g.NavNextActivateId = ImHashStr("##value", 0, field_scope);
-    g.NavNextActivateFlags = ImGuiActivateFlags_PreferInput;
-    logged_frame();
-    ASSERT_EQ(g.TempInputId, g.ActiveId) << "the field is a text box";
-    ASSERT_NE(g.ActiveId, 0u);
-    for (const char* c = t.text; *c != '\0'; ++c) {
-        ImGui::GetIO().AddInputCharacter(static_cast<unsigned int>(*c));
-        logged_frame();
-    }
+    ASSERT_NO_FATAL_FAILURE(type_into(ImHashStr("##value", 0, field_scope), t.text));
     EXPECT_EQ(*field, t.held);
 
-    // Export ends the typing, as a click elsewhere does.
-    press("Export");
-    test_support::StdoutCapture capture;
-    logged_frame();
-    const std::string line = capture.finish();
+    const std::string line = export_line();
     EXPECT_EQ(*field, t.held);
     EXPECT_EQ(line.find("inf"), std::string::npos) << line;
     EXPECT_EQ(line.find("nan"), std::string::npos) << line;
 
-    test_support::TempDir build;
-    const std::filesystem::path source = build.path() / "src/test/typed.particle.json";
-    std::filesystem::create_directories(source.parent_path());
-    std::ofstream(source, std::ios::binary) << line;
-    int exit_code = -1;
-    const std::string output = run_builder_on(build.path() / "src", build.path() / "assets.bin", &exit_code);
-    ASSERT_EQ(exit_code, 0) << output << "\n" << line;
-    testing::internal::CaptureStdout();
-    const AssetLoadResult rebuilt = load_assets((build.path() / "assets.bin").string());
-    testing::internal::GetCapturedStdout();
-    ASSERT_FALSE(rebuilt.failed) << rebuilt.message;
-    ParticleSpawnSettings built = rebuilt.package.get_by_name<ParticleAsset>("test/typed").spawn;
+    ParticleSpawnSettings built;
+    ASSERT_NO_FATAL_FAILURE(build_exported(line, &built));
     // The export prints six significant digits, so the value comes back as its six-digit form.
     EXPECT_EQ(*typed_field(built, t.key, t.component), std::strtof(fmt::format("{:.6g}", t.held).c_str(), nullptr));
 }
 
 constexpr float kLargest = std::numeric_limits<float>::max();
-constexpr float kLeastPositive = std::numeric_limits<float>::denorm_min();
 
 INSTANTIATE_TEST_SUITE_P(Table, ParticleDesignerTyping,
                          ::testing::Values(Typed{"Life", "2.5", "life", 0, 2.5f},
                                            Typed{"Life", "1e39", "life", 0, kLargest},
-                                           Typed{"Life", "-1", "life", 0, kLeastPositive},
-                                           Typed{"Damping", "-5", "damping", 0, 0.0f},
-                                           Typed{"Factor Scale", "-1e39", "factor_scale", 0, kLeastPositive},
+                                           Typed{"Life", "-1", "life", 0, -1.0f}, Typed{"Life", "0", "life", 0, 0.0f},
+                                           Typed{"Damping", "-5", "damping", 0, -5.0f},
+                                           Typed{"Factor Scale", "-1e39", "factor_scale", 0, -kLargest},
+                                           Typed{"Factor Scale", "0", "factor_scale", 0, 0.0f},
                                            Typed{"Velocity", "-1e39", "velocity", 1, -kLargest},
-                                           Typed{"Init Color", "3.5e38", "initial_color", 2, 1.0f}),
+                                           Typed{"Init Color", "2", "initial_color", 0, 2.0f},
+                                           Typed{"Init Color", "3.5e38", "initial_color", 2, kLargest}),
                          [](const ::testing::TestParamInfo<Typed>& info) { return std::to_string(info.index); });
 
 } // namespace

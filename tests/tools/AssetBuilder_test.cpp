@@ -15,9 +15,11 @@
 #include <fmt/format.h>
 
 #include "Common/Assets/AssetLoader.h"
+#include "Common/Assets/JsonWrite.h"
 #include "Game/Scenes/GameSceneAssets.h"
 #include "Support/CaseNames.h"
 #include "Support/Launcher.h"
+#include "Support/PackageFiles.h"
 #include "Support/PrivateDisk.h"
 
 namespace fs = std::filesystem;
@@ -278,17 +280,18 @@ INSTANTIATE_TEST_SUITE_P(
                   ":5: the filled cells form 2 separate pieces; a sprite must be one piece (cells touching "
                   "by a side); "
                   "the piece at column 3 is cut off"},
-        BadSource{"ParticleLifeZero", "a.particle.json", R"({"life": {"single": 0, "min_or_value": 0.2, "max": 0}})",
-                  "\"life\" is out of range"},
-        BadSource{"ParticleColourAboveOne", "a.particle.json", R"({"life": 1, "initial_color": [1, 0.5, 2, 1]})",
-                  "\"initial_color\" is out of range"},
         // A range breach names the line of its key.
-        BadSource{"ParticleDampingBelowZeroOnItsLine", "a.particle.json",
-                  "{\"life\": 1,\n \"damping\": {\"single\": 0, \"min_or_value\": 0,\n \"max\": -0.5}}",
-                  "a.particle.json:2: \"damping\" is out of range: must be 0 or more (max is -0.5)"},
         BadSource{"ParticleCountAboveTheLimit", "a.particle.json", "{\"life\": 1,\n\n \"number_to_spawn\": 10001}",
-                  "a.particle.json:3: \"number_to_spawn\" is out of range: must be 1 to 10000 (min_or_value is "
+                  "a.particle.json:3: \"number_to_spawn\" is out of range: must be at most 10000 (min_or_value is "
                   "10001)"},
+        BadSource{"ParticleRandomCountAboveTheLimitOnItsLine", "a.particle.json",
+                  "{\"life\": 1,\n \"number_to_spawn\": {\"single\": 0, \"min_or_value\": -5,\n \"max\": 10001}}",
+                  "a.particle.json:2: \"number_to_spawn\" is out of range: must be at most 10000 (max is 10001)"},
+        // The package stores a count as a 32-bit integer.
+        BadSource{"ParticleCountBelowA32BitInteger", "a.particle.json", "{\"number_to_spawn\":\n -2147483649}",
+                  "a.particle.json:2: \"number_to_spawn\": expected a whole number from -2147483648 to 2147483647"},
+        BadSource{"ParticleCountNotWhole", "a.particle.json", "{\"number_to_spawn\": 2.5}",
+                  "\"number_to_spawn\": expected a whole number"},
         BadSource{"MissingSprite", "a.multisprite.json",
                   R"({"instances": [{"sprite": "test/missing", "position": [0, 0]}]})",
                   "sprite \"test/missing\" is not among the sources"},
@@ -369,6 +372,90 @@ TEST_F(AssetBuilder, BuildsTheLargestFiniteFloats) {
     EXPECT_EQ(far.velocity.min_or_value, glm::vec2(3.4e38f, -std::numeric_limits<float>::max()));
     EXPECT_EQ(far.position.min_or_value, glm::vec2(std::numeric_limits<float>::denorm_min(), -3e38f));
 }
+
+// The builder and the game's loader hold a particle definition to one rule: each row's settings go to the builder as
+// the designer exports them and to the loader in a package the game's own writer puts on disk, and both accept
+// them, holding the values as given, or both refuse them with the same words.
+struct SharedRuleCase {
+    const char* what;
+    ParticleSpawnSettings settings;
+    const char* refusal; // nullptr when both accept
+};
+
+void PrintTo(const SharedRuleCase& c, std::ostream* os) { *os << c.what; }
+
+ParticleSpawnSettings with_count(bool single, int32_t value, int32_t max) {
+    ParticleSpawnSettings s;
+    s.life = {true, 1.0f, 0.0f};
+    s.number_to_spawn = {single, value, max};
+    return s;
+}
+
+const SharedRuleCase kSharedRuleCases[] = {
+    {"the default spawn settings", ParticleSpawnSettings{}, nullptr},
+    {"count 0", with_count(true, 0, 0), nullptr},
+    {"count -3", with_count(true, -3, 0), nullptr},
+    {"count 10000", with_count(true, 10000, 0), nullptr},
+    {"random count -1 to 5", with_count(false, -1, 5), nullptr},
+    {"random count 5 down to -1", with_count(false, 5, -1), nullptr},
+    {"random count INT32_MIN to 10000", with_count(false, std::numeric_limits<int32_t>::min(), 10000), nullptr},
+    {"unused max of a single count past 10000", with_count(true, 2, std::numeric_limits<int32_t>::max()), nullptr},
+    {"colour 2, negative damping and exponent 0",
+     [] {
+         ParticleSpawnSettings s;
+         s.life = {false, -1.0f, 0.0f};
+         s.initial_color = {true, glm::vec4(2.0f, 0.5f, -1.0f, 2.0f), glm::vec4(0.0f)};
+         s.damping = {false, -0.5f, -0.25f};
+         s.factor_scale = {true, 0.0f, 0.0f};
+         s.factor_color = {false, -2.0f, 0.0f};
+         return s;
+     }(),
+     nullptr},
+    {"count 10001", with_count(true, 10001, 0),
+     "\"number_to_spawn\" is out of range: must be at most 10000 (min_or_value is 10001)"},
+    {"random count whose max is 10001", with_count(false, -5, 10001),
+     "\"number_to_spawn\" is out of range: must be at most 10000 (max is 10001)"},
+    {"random count whose min is INT32_MAX", with_count(false, std::numeric_limits<int32_t>::max(), 0),
+     "\"number_to_spawn\" is out of range: must be at most 10000 (min_or_value is 2147483647)"},
+};
+
+class ParticleRuleOfBuilderAndLoader : public AssetBuilder, public ::testing::WithParamInterface<SharedRuleCase> {};
+
+TEST_P(ParticleRuleOfBuilderAndLoader, IsOne) {
+    const SharedRuleCase& c = GetParam();
+    const std::string json = to_json(c.settings);
+    write(sources / "test/shared.particle.json", json);
+    const BuildRun run = run_builder(sources, out);
+
+    AssetPackage package;
+    package.particles.m_assets.push_back({{"test/shared", Uuid{}}, c.settings});
+    const fs::path written = dir.path() / "written.bin";
+    test_support::write_package_file(package, written);
+    testing::internal::CaptureStdout();
+    const AssetLoadResult loaded = load_assets(written.string());
+    testing::internal::GetCapturedStdout();
+
+    if (c.refusal == nullptr) {
+        ASSERT_EQ(run.exit_code, 0) << run.output << json;
+        ASSERT_FALSE(loaded.failed) << loaded.message;
+        testing::internal::CaptureStdout();
+        const AssetLoadResult built = load_assets(out.string());
+        testing::internal::GetCapturedStdout();
+        ASSERT_FALSE(built.failed) << built.message;
+        EXPECT_EQ(to_json(built.package.get_by_name<ParticleAsset>("test/shared").spawn), json);
+        EXPECT_EQ(to_json(loaded.package.get_by_name<ParticleAsset>("test/shared").spawn), json);
+        return;
+    }
+    EXPECT_EQ(run.exit_code, 1);
+    const std::string at = (sources / "test/shared.particle.json").string() + ":1: ";
+    EXPECT_NE(run.output.find(at + c.refusal), std::string::npos) << run.output;
+    EXPECT_TRUE(loaded.failed);
+    EXPECT_EQ(loaded.message, "Malformed asset file " + written.string() +
+                                  ": particle \"test/shared\" (particle 0 of 1): " + c.refusal);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, ParticleRuleOfBuilderAndLoader, ::testing::ValuesIn(kSharedRuleCases),
+                         test_support::NameByWhat());
 
 struct FullDisk {
     const char* name;

@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <fmt/format.h>
+#include <limits>
 #include <map>
 #include <optional>
 
@@ -31,11 +32,16 @@ struct Reader {
 
     void read(const JsonValue& v, std::string_view key, float& out) const { out = number(v, key); }
 
+    // Read from the JSON's double, which holds every 32-bit integer exactly (a float would round those past
+    // 2^24). The package stores the count as a 32-bit integer, so one outside them has nowhere to go.
     void read(const JsonValue& v, std::string_view key, int32_t& out) const {
-        float f = number(v, key);
-        if (f != std::floor(f) || std::fabs(f) > 2e9f)
-            fail(v, fmt::format("\"{}\": expected a whole number", key));
-        out = static_cast<int32_t>(f);
+        if (!v.is_number())
+            fail(v, fmt::format("\"{}\": expected a number, found {}", key, json_kind_name(v.kind)));
+        constexpr double kLeast = std::numeric_limits<int32_t>::min();
+        constexpr double kMost = std::numeric_limits<int32_t>::max();
+        if (!(v.number >= kLeast && v.number <= kMost) || v.number != std::floor(v.number))
+            fail(v, fmt::format("\"{}\": expected a whole number from {} to {}", key, kLeast, kMost));
+        out = static_cast<int32_t>(v.number);
     }
 
     void components(const JsonValue& v, std::string_view key, float* out, size_t n) const {

@@ -4,7 +4,8 @@
 //   {"life": {"single": 0, "min_or_value": 0.2, "max": 0.5}, "number_to_spawn": 3, ...}
 // A plain value stands for a single range; ranges left out keep the designer's defaults;
 // members whose name starts with '_' are notes and are skipped. Values must be finite as the 32-bit floats the
-// package stores and within the limits of Common/Assets/ParticleLimits.h.
+// package stores, counts whole 32-bit numbers, and the definition within the limits of
+// Common/Assets/ParticleLimits.h, which the game's loader applies too.
 
 #include "tools/asset_builder/AssetModel.h"
 

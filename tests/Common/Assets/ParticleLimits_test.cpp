@@ -1,24 +1,34 @@
 // The game's own assets.bin with one value of its last particle definition changed in place: the loader refuses a
-// package whose particles hold a value that is not finite or outside what the asset builder accepts, naming the
-// particle and the value, and accepts what the builder would build.
+// package whose particles hold a value that is not finite or a count above 10000 an emission, naming the particle
+// and the value, and accepts every other value.
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <limits>
 #include <optional>
 #include <ostream>
+#include <random>
 #include <string>
 
+#include <epoxy/gl.h>
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include "Common/Assets/AssetLoader.h"
+#include "Common/Assets/JsonWrite.h"
+#include "Engine/Graphics/ParticleBatch.h"
+#include "Engine/Random.h"
 #include "LoadHelpers.h"
 #include "Support/CaseNames.h"
+#include "Support/GlContext.h"
 #include "Support/Launcher.h"
+#include "Support/PackageFiles.h"
+#include "Support/RecordingContext.h"
 
 namespace {
 
@@ -64,17 +74,12 @@ struct Patch {
 
 void PrintTo(const Patch& p, std::ostream* os) { *os << p.what; }
 
+// Refused: a value that is not finite, wherever it stands (no export prints it back, and an unused max counts once
+// "single" is cleared), and a count in use above 10000 an emission, whose particles all take their draws and
+// their write at once. Every other value loads.
 const Patch kPatches[] = {
     {"infinite life", kLife, false, 0, kInf, 0, {}, {}, "\"life\" is not finite (min_or_value is inf)"},
-    {"life of 0",
-     kLife,
-     false,
-     0,
-     0.0f,
-     0,
-     {},
-     {},
-     "\"life\" is out of range: must be above 0 seconds (min_or_value is 0)"},
+    {"life of 0", kLife, false, 0, 0.0f, 0, {}, {}, nullptr},
     {"negative z infinity", kZ, false, 0, -kInf, 0, {}, {}, "\"z\" is not finite (min_or_value is -inf)"},
     {"unused max that is not a number",
      kVelocity,
@@ -85,62 +90,14 @@ const Patch kPatches[] = {
      1,
      {},
      "\"velocity\" is not finite (max.y is nan)"},
-    {"unused max below its limit", kLife, true, 0, -5.0f, 0, 1, {}, nullptr},
-    {"used max below its limit",
-     kLife,
-     true,
-     0,
-     -5.0f,
-     0,
-     0,
-     {},
-     "\"life\" is out of range: must be above 0 seconds (max is -5)"},
-    {"colour channel above 1",
-     kInitialColor,
-     false,
-     2,
-     1.5f,
-     0,
-     {},
-     {},
-     "\"initial_color\" is out of range: every channel must be within 0 to 1 (min_or_value.z is 1.5)"},
-    {"negative damping",
-     kDamping,
-     false,
-     0,
-     -0.25f,
-     0,
-     {},
-     {},
-     "\"damping\" is out of range: must be 0 or more (min_or_value is -0.25)"},
-    {"colour exponent of 0",
-     kFactorColor,
-     false,
-     0,
-     0.0f,
-     0,
-     1,
-     {},
-     "\"factor_color\" is out of range: must be above 0 (min_or_value is 0)"},
-    {"negative final scale",
-     kFinalScale,
-     false,
-     0,
-     -1.0f,
-     0,
-     {},
-     {},
-     "\"final_scale\" is out of range: must be 0 or more (min_or_value.x is -1)"},
+    {"unused negative max", kLife, true, 0, -5.0f, 0, 1, {}, nullptr},
+    {"used negative max", kLife, true, 0, -5.0f, 0, 0, {}, nullptr},
+    {"colour channel above 1", kInitialColor, false, 2, 1.5f, 0, {}, {}, nullptr},
+    {"negative damping", kDamping, false, 0, -0.25f, 0, {}, {}, nullptr},
+    {"colour exponent of 0", kFactorColor, false, 0, 0.0f, 0, 1, {}, nullptr},
+    {"negative final scale", kFinalScale, false, 0, -1.0f, 0, {}, {}, nullptr},
     {"far but finite position", kPosition, false, 0, 3.4e38f, 0, {}, {}, nullptr},
-    {"no particles",
-     kCount,
-     false,
-     0,
-     0.0f,
-     0,
-     1,
-     {},
-     "\"number_to_spawn\" is out of range: must be 1 to 10000 (min_or_value is 0)"},
+    {"no particles", kCount, false, 0, 0.0f, 0, 1, {}, nullptr},
     {"the most particles", kCount, false, 0, 0.0f, 10000, 1, {}, nullptr},
     {"one particle past the most",
      kCount,
@@ -150,11 +107,13 @@ const Patch kPatches[] = {
      10001,
      1,
      {},
-     "\"number_to_spawn\" is out of range: must be 1 to 10000 (min_or_value is 10001)"},
+     "\"number_to_spawn\" is out of range: must be at most 10000 (min_or_value is 10001)"},
     {"random count whose max is past the most", kCount, false, 0, 0.0f, 5, 0, 10001,
-     "\"number_to_spawn\" is out of range: must be 1 to 10000 (max is 10001)"},
-    {"random count whose max is below its min", kCount, false, 0, 0.0f, 5, 0, 2,
-     "\"number_to_spawn\": \"max\" is below \"min_or_value\" (2 < 5)"},
+     "\"number_to_spawn\" is out of range: must be at most 10000 (max is 10001)"},
+    {"random count whose max is below its min", kCount, false, 0, 0.0f, 5, 0, 2, nullptr},
+    {"random count whose min is past the most", kCount, false, 0, 0.0f, 10001, 0, 5,
+     "\"number_to_spawn\" is out of range: must be at most 10000 (min_or_value is 10001)"},
+    {"unused max of a single count past the most", kCount, false, 0, 0.0f, 5, 1, 20000, nullptr},
 };
 
 class PatchedParticle : public testing::TestWithParam<Patch> {};
@@ -205,5 +164,222 @@ TEST_P(PatchedParticle, IsRefusedLikeAnyMalformedPackage) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, PatchedParticle, testing::ValuesIn(kPatches), test_support::NameByWhat());
+
+} // namespace
+
+// Values the format and the particle code give a behaviour for, in a package the game's own writer puts on disk
+// field by field (not the asset builder), loaded by the real loader and emitted by the real particle batch on the
+// real GL back end. What an emission does is worked out apart from the code: a random count is one draw D giving
+// min(a, b) + D mod |b - a|; each particle then takes one draw per random float component; a particle is written
+// (one 128-byte instance) only when its life is above 0, and a count below 1 emits nothing and draws no more.
+namespace {
+
+template <typename T>
+Range<T> single(T value) {
+    return Range<T>{true, value, T(0)};
+}
+
+template <typename T>
+Range<T> between(T low, T high) {
+    return Range<T>{false, low, high};
+}
+
+// Three particles of a second's life, each taking two draws for its velocity.
+ParticleSpawnSettings base() {
+    ParticleSpawnSettings s;
+    s.velocity = between(glm::vec2(-1.0f), glm::vec2(1.0f));
+    s.life = single(1.0f);
+    s.number_to_spawn = single(int32_t{3});
+    return s;
+}
+
+struct Playable {
+    const char* what;
+    std::function<ParticleSpawnSettings()> settings;
+    int draws_per_particle;
+    bool written;
+    // Checks one written particle, as the GPU holds it.
+    std::function<void(const ParticleInstance&)> check;
+    // What the eight seeds' random counts reach: some emissions with particles and some without, or none with.
+    enum Reach { kAnyCount, kBothSides, kNeverAParticle } reach = kAnyCount;
+};
+
+void PrintTo(const Playable& p, std::ostream* os) { *os << p.what; }
+
+constexpr int32_t kLeastInt = std::numeric_limits<int32_t>::min();
+
+const Playable kPlayable[] = {
+    // Every range single and 0 but the two exponents (1) and the count (1): one particle, no draws, no life.
+    {"the default spawn settings", [] { return ParticleSpawnSettings{}; }, 0, false, nullptr},
+    {"life 0",
+     [] {
+         ParticleSpawnSettings s = base();
+         s.life = single(0.0f);
+         return s;
+     },
+     2, false, nullptr},
+    {"life drawn between -2 and 0",
+     [] {
+         ParticleSpawnSettings s = base();
+         s.life = between(-2.0f, 0.0f);
+         return s;
+     },
+     3, false, nullptr},
+    {"count 0",
+     [] {
+         ParticleSpawnSettings s = base();
+         s.number_to_spawn = single(int32_t{0});
+         return s;
+     },
+     2, true, nullptr},
+    {"count -3",
+     [] {
+         ParticleSpawnSettings s = base();
+         s.number_to_spawn = single(int32_t{-3});
+         return s;
+     },
+     2, true, nullptr},
+    {"random count -1 to 5",
+     [] {
+         ParticleSpawnSettings s = base();
+         s.number_to_spawn = between(int32_t{-1}, int32_t{5});
+         return s;
+     },
+     2, true, nullptr, Playable::kBothSides},
+    {"random count 5 down to -1",
+     [] {
+         ParticleSpawnSettings s = base();
+         s.number_to_spawn = between(int32_t{5}, int32_t{-1});
+         return s;
+     },
+     2, true, nullptr, Playable::kBothSides},
+    // The span is 2^31 + 10000, past any 32-bit integer: every count drawn is below 1.
+    {"random count INT32_MIN to 10000",
+     [] {
+         ParticleSpawnSettings s = base();
+         s.number_to_spawn = between(kLeastInt, int32_t{10000});
+         return s;
+     },
+     2, true, nullptr, Playable::kNeverAParticle},
+    {"colour 2",
+     [] {
+         ParticleSpawnSettings s = base();
+         s.initial_color = single(glm::vec4(2.0f));
+         s.final_color = between(glm::vec4(2.0f), glm::vec4(2.0f));
+         return s;
+     },
+     6, true,
+     [](const ParticleInstance& p) {
+         EXPECT_EQ(p.initial_color, glm::vec4(2.0f));
+         EXPECT_EQ(p.final_color, glm::vec4(2.0f));
+     }},
+    {"negative damping",
+     [] {
+         ParticleSpawnSettings s = base();
+         s.damping = single(-0.5f);
+         s.angular_damping = single(-3.0f);
+         return s;
+     },
+     2, true,
+     [](const ParticleInstance& p) {
+         EXPECT_EQ(p.velocity_damping.w, -0.5f);
+         EXPECT_EQ(p.angular_velocity_damping.w, -3.0f);
+     }},
+    {"exponents 0 and -1",
+     [] {
+         ParticleSpawnSettings s = base();
+         s.factor_scale = single(0.0f);
+         s.factor_color = single(-1.0f);
+         return s;
+     },
+     2, true,
+     [](const ParticleInstance& p) {
+         EXPECT_EQ(p.angle_scale_factor.w, 0.0f);
+         EXPECT_EQ(p.color_factor_life.x, -1.0f);
+     }},
+    {"negative scales",
+     [] {
+         ParticleSpawnSettings s = base();
+         s.initial_scale = single(glm::vec2(-1.0f, -2.0f));
+         s.final_scale = single(glm::vec2(-0.5f));
+         return s;
+     },
+     2, true, [](const ParticleInstance& p) { EXPECT_EQ(p.scales, glm::vec4(-1.0f, -2.0f, -0.5f, -0.5f)); }},
+};
+
+class PlayableParticle : public testing::TestWithParam<Playable> {};
+
+TEST_P(PlayableParticle, LoadsAndEmitsAsTheFormatSays) {
+    const Playable& row = GetParam();
+    const ParticleSpawnSettings settings = row.settings();
+    AssetPackage package = test_support::built_package();
+    ASSERT_FALSE(package.particles.m_assets.empty());
+    ParticleAsset& particle = package.particles.m_assets.front();
+    particle.spawn = settings;
+    test_support::TempDir dir;
+    const std::filesystem::path file = dir.path() / "assets.bin";
+    test_support::write_package_file(package, file);
+
+    testing::internal::CaptureStdout();
+    const AssetLoadResult loaded = load_assets(file.string());
+    testing::internal::GetCapturedStdout();
+    ASSERT_FALSE(loaded.failed) << loaded.message;
+    const ParticleSpawnSettings& spawn = loaded.package.get_by_name<ParticleAsset>(particle.metadata.name).spawn;
+    ASSERT_EQ(to_json(spawn), to_json(settings)) << "the loader keeps every value as stored";
+
+    test_support::RecordingContext gl(test_support::gl_context());
+    ParticleBatch batch;
+    batch.create(gl);
+    float time = 0.0f;
+    bool emitted_some = false;
+    bool emitted_none = false;
+    for (uint32_t seed = 1; seed <= 8; ++seed) {
+        time += 10.0f;
+        batch.retire(time); // whatever the last seed left has expired
+        ASSERT_TRUE(batch.empty());
+        batch.upload(gl);
+        gl.writes.clear();
+
+        std::mt19937 reference{seed};
+        const auto draw = [&] { return static_cast<int64_t>(reference() >> 1); };
+        const Range<int32_t>& n = settings.number_to_spawn;
+        int64_t count = n.min_or_value;
+        if (!n.single && n.min_or_value != n.max) {
+            const int64_t low = std::min(n.min_or_value, n.max);
+            const int64_t span = std::max(n.min_or_value, n.max) - low;
+            count = low + draw() % span;
+        }
+        for (int64_t i = 0; i < count * row.draws_per_particle; ++i) {
+            draw();
+        }
+        const uint32_t written = row.written && count > 0 ? static_cast<uint32_t>(count) : 0u;
+
+        random_seed(seed);
+        batch.emit({0.0f, 0.0f}, 0.0f, spawn);
+        batch.upload(gl);
+        EXPECT_TRUE(random_generator() == reference) << "seed " << seed << ", count " << count;
+        ASSERT_EQ(batch.live_count(), written) << "seed " << seed << ", count " << count;
+        uint64_t bytes = 0;
+        for (const test_support::RecordingContext::Write& w : gl.writes) {
+            bytes += w.size;
+        }
+        EXPECT_EQ(bytes, uint64_t{written} * sizeof(ParticleInstance)) << "seed " << seed;
+        (written > 0 ? emitted_some : emitted_none) = true;
+        if (written > 0 && row.check) {
+            ParticleInstance p;
+            glGetNamedBufferSubData(gl.gl.buffer_record(batch.instance_buffer()).vbo,
+                                    static_cast<GLintptr>(batch.head() * sizeof(ParticleInstance)), sizeof p, &p);
+            row.check(p);
+        }
+    }
+    if (row.reach == Playable::kBothSides) {
+        EXPECT_TRUE(emitted_some && emitted_none) << "the seeds draw counts on both sides of 1";
+    }
+    if (row.reach == Playable::kNeverAParticle) {
+        EXPECT_FALSE(emitted_some);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, PlayableParticle, testing::ValuesIn(kPlayable), test_support::NameByWhat());
 
 } // namespace

@@ -129,11 +129,9 @@ const BadValue kBadValues[] = {
          f.particles[0].count = 10000 - 4;
          f.particles[0].single = 0;
      },
-     "particle \"game/particles/explosion_spark\" (particle 0 of 1): \"number_to_spawn\" is out of range: must be 1 "
-     "to 10000 (max is 10001)"},
-    {"negative particle count", [](TestFile& f) { f.particles[0].count = -50; },
-     "particle \"game/particles/explosion_spark\" (particle 0 of 1): \"number_to_spawn\" is out of range: must be 1 "
-     "to 10000 (min_or_value is -50)"},
+     "particle \"game/particles/explosion_spark\" (particle 0 of 1): \"number_to_spawn\" is out of range: must be "
+     "at most 10000 (max is 10001)"},
+    {"negative particle count", [](TestFile& f) { f.particles[0].count = -50; }, nullptr},
 };
 
 class BadValues : public testing::TestWithParam<BadValue> {};
