@@ -21,7 +21,10 @@
 
 // Rounding room of every bound the cull draws, relative to the values it is drawn from. The sweep places its
 // samples in float; its errors there stay far below this share of the largest value it rounds (`magnitude`),
-// and the cull's own double sums far below that again. Both tests below take their room from it alone.
+// and the cull's own double sums far below that again. The cell test's box about the other grid takes its room
+// from this share alone (at rest it is the whole room: a resting cell whose centre lies on the grid's edge to
+// the rounding may still sample inside); the circles of the cell test and of the per-sample test add a fixed two
+// cells besides, for the rounding of the cell coordinates the sweep takes a sample to.
 inline constexpr double kCullRounding = 1e-4;
 
 // The per-sample test the sweep reads: a sample further from the other sprite's moving pivot than the circle

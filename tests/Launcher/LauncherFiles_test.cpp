@@ -1,6 +1,7 @@
 // The files the real game opens besides its package, when something else is at their names: "game.log" and
-// "imgui.ini" as named pipes are refused with one line and never waited on, and a link at "imgui.ini" is
-// replaced by the saved settings while the file it points to keeps its bytes.
+// "imgui.ini" as named pipes are refused with one line and never waited on, a link at "imgui.ini" is replaced by
+// the saved settings while the file it points to keeps its bytes, an "imgui.ini" its owner made read-only is kept
+// with one line, and a saved one keeps its mode.
 
 #include <filesystem>
 #include <fstream>
@@ -22,6 +23,20 @@ namespace fs = std::filesystem;
 // A settings file as the game leaves it, with the editor's splits.
 const std::string kSplitsFile = "[Window][Debug##Default]\nPos=60,60\nSize=400,400\nCollapsed=0\n\n"
                                 "[EditorLayout][Splits]\nLeft=0.2500\nViewport=0.6000\n\n";
+
+void write_with_mode(const fs::path& path, const std::string& bytes, mode_t mode) {
+    std::ofstream(path, std::ios::binary) << bytes;
+    ASSERT_EQ(chmod(path.c_str(), mode), 0);
+}
+
+mode_t mode_of(const fs::path& path) {
+    struct stat info {};
+    return stat(path.c_str(), &info) == 0 ? info.st_mode & 07777 : static_cast<mode_t>(-1);
+}
+
+bool holds_with_mode(const fs::path& path, const std::string& bytes, mode_t mode) {
+    return fs::is_regular_file(fs::symlink_status(path)) && mode_of(path) == mode && read_file(path) == bytes;
+}
 
 struct GameFileCase {
     const char* name;
@@ -91,6 +106,28 @@ INSTANTIATE_TEST_SUITE_P(
                                 saved.find("[EditorLayout][Splits]\nLeft=0.2500\nViewport=0.6000\n") !=
                                     std::string::npos &&
                                 saved != kSplitsFile;
+                     }},
+        GameFileCase{"read_only_imgui_ini",
+                     [](const fs::path& dir) { write_with_mode(dir / "imgui.ini", kSplitsFile, 0444); },
+                     false,
+                     {"Cannot write imgui.ini: Is read-only (no write permission for its owner); the previous GUI "
+                      "settings are kept\n"},
+                     [](const fs::path& dir) { return holds_with_mode(dir / "imgui.ini", kSplitsFile, 0444); }},
+        // Saved with the mode the user gave it, and the temporary file of a save killed in an earlier session
+        // is gone.
+        GameFileCase{"imgui_ini_read_by_its_group_beside_a_killed_save_s_file",
+                     [](const fs::path& dir) {
+                         write_with_mode(dir / "imgui.ini", kSplitsFile, 0640);
+                         std::ofstream(dir / "imgui.ini.partial-1f-0-9a", std::ios::binary) << "[Window][Half";
+                     },
+                     false,
+                     {},
+                     [](const fs::path& dir) {
+                         const std::string saved = read_file(dir / "imgui.ini");
+                         return mode_of(dir / "imgui.ini") == 0640 &&
+                                saved.find("[EditorLayout][Splits]\nLeft=0.2500\nViewport=0.6000\n") !=
+                                    std::string::npos &&
+                                saved != kSplitsFile && !fs::exists(dir / "imgui.ini.partial-1f-0-9a");
                      }}),
     [](const ::testing::TestParamInfo<GameFileCase>& info) { return std::string(info.param.name); });
 

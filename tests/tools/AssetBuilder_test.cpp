@@ -13,6 +13,7 @@
 #include <tuple>
 
 #include <fmt/format.h>
+#include <sys/stat.h>
 
 #include "Common/Assets/AssetLoader.h"
 #include "Common/Assets/JsonWrite.h"
@@ -522,6 +523,51 @@ INSTANTIATE_TEST_SUITE_P(Table, AssetBuilderOnAFullDisk,
                          ::testing::Values(FullDisk{"SmallPackageOnAFullDisk", 1, true},
                                            FullDisk{"PackageLargerThanTheDisk", 100, false}),
                          [](const ::testing::TestParamInfo<FullDisk>& info) { return std::string(info.param.name); });
+
+// A package its owner made read-only is kept as it is; one of a mode of the owner's own is replaced and keeps
+// that mode, and the temporary file a killed build left beside it goes.
+struct OutputMode {
+    const char* name;
+    mode_t mode;
+    bool refused;
+};
+
+void PrintTo(const OutputMode& c, std::ostream* os) { *os << c.name; }
+
+class AssetBuilderOverAnOldPackage : public AssetBuilder, public ::testing::WithParamInterface<OutputMode> {};
+
+TEST_P(AssetBuilderOverAnOldPackage, KeepsAReadOnlyOneAndTheModeOfAReplacedOne) {
+    const OutputMode& c = GetParam();
+    write(sources / "test/piece.sprite", kTinySprite);
+    const std::string old = "an old package";
+    write(out, old);
+    const fs::path leftover = dir.path() / "assets.bin.partial-1f-0-9a";
+    write(leftover, "half a package");
+    ASSERT_EQ(chmod(out.c_str(), c.mode), 0);
+    const BuildRun run = run_builder(sources, out);
+    struct stat info {};
+    ASSERT_EQ(stat(out.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, c.mode) << std::oct << (info.st_mode & 07777);
+    if (c.refused) {
+        EXPECT_EQ(run.exit_code, 1) << run.output;
+        EXPECT_EQ(run.output, "asset error: " + out.string() +
+                                  ": cannot be written: Is read-only (no write permission for its owner); the "
+                                  "previous package is kept\n");
+        EXPECT_TRUE(test_support::read_file(out) == old) << "the old package, byte for byte";
+        EXPECT_TRUE(fs::exists(leftover)) << "a refused build changes nothing";
+        return;
+    }
+    EXPECT_EQ(run.exit_code, 0) << run.output;
+    const AssetLoadResult loaded = load_assets(out.string());
+    EXPECT_FALSE(loaded.failed) << loaded.message;
+    EXPECT_FALSE(fs::exists(leftover)) << "the killed build's temporary file is removed";
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, AssetBuilderOverAnOldPackage,
+                         ::testing::Values(OutputMode{"read_only", 0444, true},
+                                           OutputMode{"its_owner_s_alone", 0600, false},
+                                           OutputMode{"written_by_its_group", 0664, false}),
+                         [](const ::testing::TestParamInfo<OutputMode>& info) { return std::string(info.param.name); });
 
 // Every blank character separates words and makes a blank line alike: the same sprite written with form
 // feeds, vertical tabs, carriage returns or tabs builds the very package that spaces build.

@@ -41,8 +41,13 @@ int main(int argc, char** argv) {
         // Whole or not at all: a full disk or any other failed write leaves the old package as it was.
         const Result written =
             replace_file(output, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
-        if (written.failed)
-            throw asset_builder::BuildError(output, fmt::format("cannot be written: {}", written.message));
+        if (written.failed) {
+            // A failed write never touches what is at the output, so a package there is still the old one.
+            std::error_code ignored;
+            const bool kept = fs::exists(fs::symlink_status(output, ignored));
+            throw asset_builder::BuildError(output, fmt::format("cannot be written: {}{}", written.message,
+                                                                kept ? "; the previous package is kept" : ""));
+        }
         fmt::print("{}: {} images, {} sprites, {} multi-sprites, {} particles, {} bytes\n", output.filename().string(),
                    package.images.size(), package.sprites.size(), package.multi_sprites.size(),
                    package.particles.size(), bytes.size());

@@ -1,6 +1,7 @@
 // "Finish" against what may lie at recording.bin and beside it: a leftover at the old temporary name (a named
 // pipe, a link to another file, a directory) neither blocks nor redirects the write; what is at recording.bin
-// and is no regular file is refused and stays; each failure names the file that failed.
+// and is no regular file is refused and stays, as is a recording.bin its owner made read-only; a replaced one
+// keeps its mode; each failure names the file that failed.
 
 #include <csignal>
 #include <filesystem>
@@ -39,6 +40,20 @@ public:
     void on_render(const SimulationTick&) override {}
     void on_editor_ui(const SimulationTick&) override {}
 };
+
+void write_with_mode(const char* path, const std::string& bytes, mode_t mode) {
+    std::ofstream(path, std::ios::binary) << bytes;
+    ASSERT_EQ(chmod(path, mode), 0);
+}
+
+mode_t mode_of(const char* path) {
+    struct stat info {};
+    return stat(path, &info) == 0 ? info.st_mode & 07777 : static_cast<mode_t>(-1);
+}
+
+bool holds_with_mode(const char* path, const std::string& bytes, mode_t mode) {
+    return fs::is_regular_file(fs::symlink_status(path)) && mode_of(path) == mode && read_file(path) == bytes;
+}
 
 struct FinishCase {
     const char* name;
@@ -119,7 +134,13 @@ INSTANTIATE_TEST_SUITE_P(
                    "Cannot write recording.bin: Not a regular file (a named pipe)",
                    [] { return fs::is_fifo(kRecordingFile); }},
         FinishCase{"directory_at_recording_bin", [] { fs::create_directory(kRecordingFile); },
-                   "Cannot write recording.bin: Is a directory", [] { return fs::is_directory(kRecordingFile); }}),
+                   "Cannot write recording.bin: Is a directory", [] { return fs::is_directory(kRecordingFile); }},
+        FinishCase{"read_only_recording_bin", [] { write_with_mode(kRecordingFile, "an old recording", 0444); },
+                   "Cannot write recording.bin: Is read-only (no write permission for its owner)",
+                   [] { return holds_with_mode(kRecordingFile, "an old recording", 0444); }},
+        // Replaced, and the new file keeps the mode the user gave the old one.
+        FinishCase{"recording_bin_read_by_its_group", [] { write_with_mode(kRecordingFile, "an old recording", 0640); },
+                   "", [] { return mode_of(kRecordingFile) == 0640; }}),
     [](const ::testing::TestParamInfo<FinishCase>& info) { return std::string(info.param.name); });
 
 } // namespace

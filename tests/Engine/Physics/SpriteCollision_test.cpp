@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <limits>
 #include <random>
 #include <string>
 #include <vector>
@@ -40,6 +41,47 @@ std::string row_bits(const VelocityConstraint& r) {
 
 constexpr float kDt = 1.0f / 60.0f;
 constexpr float kCell = 1.0f / 32.0f;
+
+// An impact's proxies, chunk and every float's bits, for exact comparisons.
+std::string impact_text(const Impact& i) {
+    std::string out =
+        fmt::format("{}/{}/{}/{:08x}/{:08x},{:08x}/{:08x},{:08x}", i.a, i.b, i.chunk, std::bit_cast<uint32_t>(i.time),
+                    std::bit_cast<uint32_t>(i.point.x), std::bit_cast<uint32_t>(i.point.y),
+                    std::bit_cast<uint32_t>(i.normal.x), std::bit_cast<uint32_t>(i.normal.y));
+    for (int32_t k = 0; k < i.count; ++k) {
+        const HitPoint& h = i.hits[static_cast<size_t>(k)];
+        out += fmt::format(" {:08x},{:08x},{:08x},{:08x},{:08x},{:08x}", std::bit_cast<uint32_t>(h.point.x),
+                           std::bit_cast<uint32_t>(h.point.y), std::bit_cast<uint32_t>(h.normal.x),
+                           std::bit_cast<uint32_t>(h.normal.y), std::bit_cast<uint32_t>(h.depth),
+                           std::bit_cast<uint32_t>(h.time));
+    }
+    return out;
+}
+
+// The impacts as the plain description of the step finds them: every cell of every record swept one by one,
+// none culled, and the impacts sorted stably.
+std::vector<Impact> sweep_every_cell(const std::vector<SpritePhysicsProxy>& p, const std::vector<ProxyChunk>& chunks) {
+    std::vector<Impact> expected;
+    for (const ProxyChunk& record : chunks) {
+        const SpritePhysicsProxy& a = p[static_cast<size_t>(record.proxy)];
+        const SpritePhysicsProxy& b = p[static_cast<size_t>(record.other_proxy)];
+        Impact result = find_cell_hits(*record.chunk, record.chunk->corner_cells, a, b, kDt);
+        if (record.second == 0) {
+            const Impact side = find_cell_hits(*record.chunk, record.chunk->side_cells, a, b, kDt);
+            if (!(side.time > result.time)) {
+                result = side;
+            }
+        }
+        if (result.count != 0) {
+            result.a = record.proxy;
+            result.b = record.other_proxy;
+            result.chunk = record.chunk->index;
+            expected.push_back(result);
+        }
+    }
+    std::stable_sort(expected.begin(), expected.end(), impact_before);
+    return expected;
+}
 
 // A sprite of one full chunk: one world unit wide at scale 0.5.
 struct Rock {
@@ -217,21 +259,6 @@ TEST_P(SpritePile, StepEqualsSweepingEveryCellOfEveryRecord) {
         r.body.angular_velocity = c.spin * u(gen);
     }
 
-    const auto text = [](const Impact& i) {
-        std::string out = fmt::format("{}/{}/{}/{:08x}/{:08x},{:08x}/{:08x},{:08x}", i.a, i.b, i.chunk,
-                                      std::bit_cast<uint32_t>(i.time), std::bit_cast<uint32_t>(i.point.x),
-                                      std::bit_cast<uint32_t>(i.point.y), std::bit_cast<uint32_t>(i.normal.x),
-                                      std::bit_cast<uint32_t>(i.normal.y));
-        for (int32_t k = 0; k < i.count; ++k) {
-            const HitPoint& h = i.hits[static_cast<size_t>(k)];
-            out += fmt::format(" {:08x},{:08x},{:08x},{:08x},{:08x},{:08x}", std::bit_cast<uint32_t>(h.point.x),
-                               std::bit_cast<uint32_t>(h.point.y), std::bit_cast<uint32_t>(h.normal.x),
-                               std::bit_cast<uint32_t>(h.normal.y), std::bit_cast<uint32_t>(h.depth),
-                               std::bit_cast<uint32_t>(h.time));
-        }
-        return out;
-    };
-
     const auto pose_text = [](const PhysicsBody& body) {
         return fmt::format("{:08x},{:08x} {:08x}", std::bit_cast<uint32_t>(body.position.x),
                            std::bit_cast<uint32_t>(body.position.y), std::bit_cast<uint32_t>(body.angle));
@@ -243,29 +270,11 @@ TEST_P(SpritePile, StepEqualsSweepingEveryCellOfEveryRecord) {
     for (int step = 0; step < 3; ++step) {
         const std::vector<SpritePhysicsProxy> p = proxies();
         const std::vector<ProxyChunk> chunks = find_chunk_proxies(threads, p, find_proxy_pairs(p));
-        std::vector<Impact> expected;
-        for (const ProxyChunk& record : chunks) {
-            const SpritePhysicsProxy& a = p[static_cast<size_t>(record.proxy)];
-            const SpritePhysicsProxy& b = p[static_cast<size_t>(record.other_proxy)];
-            Impact result = find_cell_hits(*record.chunk, record.chunk->corner_cells, a, b, kDt);
-            if (record.second == 0) {
-                const Impact side = find_cell_hits(*record.chunk, record.chunk->side_cells, a, b, kDt);
-                if (!(side.time > result.time)) {
-                    result = side;
-                }
-            }
-            if (result.count != 0) {
-                result.a = record.proxy;
-                result.b = record.other_proxy;
-                result.chunk = record.chunk->index;
-                expected.push_back(result);
-            }
-        }
-        std::stable_sort(expected.begin(), expected.end(), impact_before);
+        const std::vector<Impact> expected = sweep_every_cell(p, chunks);
         const std::vector<Impact> impacts = find_impacts(threads, p, chunks, kDt);
         ASSERT_EQ(impacts.size(), expected.size()) << "step " << step;
         for (size_t i = 0; i < impacts.size(); ++i) {
-            ASSERT_EQ(text(impacts[i]), text(expected[i])) << "step " << step << ", impact " << i;
+            ASSERT_EQ(impact_text(impacts[i]), impact_text(expected[i])) << "step " << step << ", impact " << i;
         }
         compared += impacts.size();
 
@@ -368,6 +377,46 @@ INSTANTIATE_TEST_SUITE_P(
         // Speeds about one cell per step: whether a cell takes one sample or two hangs on the rounding.
         PileCase{"far_away_one_cell_per_step", 29u, 30, 2.2f, 0.3f, true, false, 1, 0.95f, {40000.0f, 40000.0f}}),
     [](const ::testing::TestParamInfo<PileCase>& info) { return std::string(info.param.name); });
+
+// Two resting rocks, a turned so that its corner cell points at b's right edge. In exact arithmetic the cell's
+// centre lies a hair beyond b's last column (the cull's bound with no rounding room), while the sweep's float
+// sample lands inside it: the full sweep finds a hit there, and the cull must let that cell through on its
+// rounding room alone, since at rest no motion widens the bound. Either proxy may come first.
+TEST_F(SpriteCollision, CullKeepsAHitLyingOnItsBoundWithinTheRounding) {
+    Rock& a = add_rock({0x1.409606p+2f, 0x1.1e1b98p+9f});
+    a.transform.angle = 0x1.2e180ap+1f;
+    a.body = PhysicsBody(a.transform.position, a.transform.angle);
+    Rock& b = add_rock({0x1.e77dd2p+1f, 0x1.1e0776p+9f});
+
+    // The corner cell's centre in b's cell coordinates, in double: x just past 32 - 1/2 + 1/2, the end of b's
+    // last column (cells sample inside while below 32).
+    // a lies to the right of b: its nearest corner cell is the one with the least coordinate.
+    double beyond = std::numeric_limits<double>::infinity();
+    for (const EdgeCell& cell : a.sprite.chunk(0)->corner_cells) {
+        const double angle = a.transform.angle;
+        const glm::dvec2 local = glm::dvec2(cell.center) * 0.5;
+        const double world_x = local.x * std::cos(angle) - local.y * std::sin(angle) + a.transform.position.x;
+        const double g = (world_x - b.transform.position.x) / 0.5 * 16.0 + 16.0 - 0.5;
+        beyond = std::min(beyond, g);
+    }
+    EXPECT_GE(beyond, 32.0) << "the cell must lie beyond b's grid in exact arithmetic";
+    EXPECT_LT(beyond, 32.0 + 1e-5) << "by no more than the rounding";
+
+    for (const bool a_first : {true, false}) {
+        std::vector<SpritePhysicsProxy> p = proxies();
+        if (!a_first) {
+            std::swap(p[0], p[1]);
+        }
+        const std::vector<ProxyChunk> chunks = find_chunk_proxies(threads, p, find_proxy_pairs(p));
+        const std::vector<Impact> expected = sweep_every_cell(p, chunks);
+        const std::vector<Impact> impacts = find_impacts(threads, p, chunks, kDt);
+        ASSERT_FALSE(expected.empty()) << "the full sweep finds the hit";
+        ASSERT_EQ(impacts.size(), expected.size()) << "a first: " << a_first;
+        for (size_t i = 0; i < impacts.size(); ++i) {
+            EXPECT_EQ(impact_text(impacts[i]), impact_text(expected[i])) << "a first: " << a_first;
+        }
+    }
+}
 
 TEST_F(SpriteCollision, SingleAndTouchingProxiesGiveNothing) {
     add_rock({0.0f, 0.0f});

@@ -2,15 +2,20 @@
 // that cannot be made, a file that cannot be replaced) leaves the old file byte for byte as it was, no temporary
 // file behind, and names the file that failed. Whatever is left beside the file (a named pipe, a link, a
 // directory at the old temporary name) neither blocks nor redirects the write, and two writers of one file never
-// mix or lose their writes.
+// mix or lose their writes. A read-only file is kept, a replaced one keeps its mode, and the temporary file of a
+// save that was killed is removed by the next save, while one a live writer is writing is left to it.
 
 #include "Engine/Platform/FileReplace.h"
 
+#include <chrono>
+#include <csignal>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
@@ -20,6 +25,7 @@
 #include "Support/FileSizeLimit.h"
 #include "Support/GuardedChild.h"
 #include "Support/Launcher.h"
+#include "Support/PartialFiles.h"
 #include "Support/PrivateDisk.h"
 
 using namespace test_support;
@@ -324,6 +330,278 @@ TEST(FileReplace, TwoWritersEachPutTheirOwnWholeFileInPlace) {
     EXPECT_EQ(mixed, 0) << "of " << reads << " reads";
     const std::string last = read_file(file);
     EXPECT_TRUE(last == first || last == second);
+    EXPECT_TRUE(leftovers(file).empty());
+}
+
+mode_t mode_of(const fs::path& path) {
+    struct stat info {};
+    return stat(path.c_str(), &info) == 0 ? info.st_mode & 07777 : static_cast<mode_t>(-1);
+}
+
+// What is at the file's name and with which mode before a replacement, and whether it is refused.
+struct ModeCase {
+    const char* name;
+    bool exists;
+    mode_t mode;
+    bool refused;
+};
+
+void PrintTo(const ModeCase& c, std::ostream* os) { *os << c.name; }
+
+class FileOfMode : public ::testing::TestWithParam<ModeCase> {};
+
+// The owner's write permission decides, whoever runs the program (the tests may run as root, who could write
+// the file all the same).
+TEST_P(FileOfMode, IsKeptWhenItsOwnerMayNotWriteItAndKeepsItsModeWhenReplaced) {
+    TempDir dir;
+    const fs::path file = dir.path() / "imgui.ini";
+    const std::string old = pattern(2500, 'o');
+    const std::string next = pattern(4100, 'n');
+    const mode_t mask = umask(0);
+    umask(mask);
+    if (GetParam().exists) {
+        write_plain(file, old);
+        ASSERT_EQ(chmod(file.c_str(), GetParam().mode), 0);
+    }
+    const ReplaceResult result = replace_file(file, next);
+    const mode_t mode = mode_of(file);
+    // Readable again for the comparison below, whoever runs the test.
+    chmod(file.c_str(), mode | S_IRUSR);
+    if (GetParam().refused) {
+        EXPECT_TRUE(result.failed);
+        EXPECT_EQ(result.message, "Is read-only (no write permission for its owner)");
+        EXPECT_EQ(result.failed_file, file);
+        EXPECT_TRUE(read_file(file) == old) << "the old bytes, unchanged";
+    } else {
+        EXPECT_FALSE(result.failed) << result.message;
+        EXPECT_TRUE(read_file(file) == next) << "the new bytes, whole";
+    }
+    EXPECT_EQ(mode, GetParam().exists ? GetParam().mode : 0666 & ~mask) << std::oct << mode;
+    EXPECT_TRUE(leftovers(file).empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, FileOfMode,
+                         ::testing::Values(ModeCase{"read_only", true, 0444, true},
+                                           ModeCase{"read_only_for_its_owner_alone", true, 0464, true},
+                                           ModeCase{"no_permission_at_all", true, 0000, true},
+                                           ModeCase{"its_owner_s_alone", true, 0600, false},
+                                           ModeCase{"written_by_its_owner_alone", true, 0200, false},
+                                           ModeCase{"written_by_all", true, 0666, false},
+                                           ModeCase{"executable_and_set_group", true, 02750, false},
+                                           ModeCase{"new_file", false, 0, false}),
+                         [](const ::testing::TestParamInfo<ModeCase>& info) { return std::string(info.param.name); });
+
+// A link at the file is replaced, whatever the mode of what it points to: the new file takes the usual mode, and
+// the link's target keeps its bytes and its mode.
+TEST(FileReplace, ALinkToAReadOnlyFileIsReplacedByANewFile) {
+    TempDir dir;
+    const fs::path file = dir.path() / "imgui.ini";
+    const fs::path other = dir.path() / "kept.ini";
+    write_plain(other, "the link's target");
+    ASSERT_EQ(chmod(other.c_str(), 0444), 0);
+    fs::create_symlink(other, file);
+    const mode_t mask = umask(0);
+    umask(mask);
+    ASSERT_FALSE(replace_file(file, "new").failed);
+    EXPECT_TRUE(is_regular(file));
+    EXPECT_EQ(read_file(file), "new");
+    EXPECT_EQ(mode_of(file), 0666 & ~mask);
+    EXPECT_EQ(read_file(other), "the link's target");
+    EXPECT_EQ(mode_of(other), 0444u);
+}
+
+// A writer of `file` in a child process of its own: `rounds` saves of `bytes`, and it exits with how many of
+// them failed.
+pid_t start_writer(const fs::path& file, const std::string& bytes, int rounds) {
+    const pid_t child = fork();
+    if (child == 0) {
+        int failures = 0;
+        for (int round = 0; round < rounds; ++round) {
+            failures += replace_file(file, bytes).failed ? 1 : 0;
+        }
+        _exit(std::min(failures, 100));
+    }
+    return child;
+}
+
+// Stops the writer while its temporary file of `file` (named with its process id) is there, and gives that
+// file's path; empty when no save of the writer was caught in the middle within the time.
+fs::path stop_in_the_middle_of_a_save(pid_t writer, const fs::path& file) {
+    const std::string prefix = fmt::format("{}.partial-{:x}-", file.filename().string(), static_cast<long>(writer));
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (std::chrono::steady_clock::now() < deadline) {
+        fs::path seen;
+        for (const fs::directory_entry& entry : fs::directory_iterator(file.parent_path())) {
+            if (entry.path().filename().string().starts_with(prefix)) {
+                seen = entry.path();
+            }
+        }
+        if (seen.empty()) {
+            continue;
+        }
+        kill(writer, SIGSTOP);
+        int status = 0;
+        if (waitpid(writer, &status, WUNTRACED) != writer || !WIFSTOPPED(status)) {
+            return {};
+        }
+        if (fs::exists(fs::symlink_status(seen))) {
+            return seen;
+        }
+        kill(writer, SIGCONT);
+    }
+    return {};
+}
+
+// Ends the writer and gives its exit code; -1 when it ended otherwise.
+int end_writer(pid_t writer, int signal) {
+    kill(writer, signal);
+    kill(writer, SIGCONT);
+    int status = 0;
+    waitpid(writer, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+constexpr size_t kLongSave = size_t{32} << 20;
+
+// A save killed between creating its temporary file and moving it into place (as a SIGKILL during its fsync
+// does) leaves that file; the next save of the same file removes it, since no writer holds it any more.
+TEST(FileReplace, TheNextSaveRemovesTheTemporaryFileOfAKilledSave) {
+    TempDir dir;
+    const fs::path file = dir.path() / "imgui.ini";
+    const std::string old = pattern(3000, 'o');
+    const std::string big = pattern(kLongSave, 'k');
+    write_plain(file, old);
+    const pid_t writer = start_writer(file, big, 1000);
+    ASSERT_GT(writer, 0);
+    const fs::path leftover = stop_in_the_middle_of_a_save(writer, file);
+    EXPECT_EQ(end_writer(writer, SIGKILL), -1);
+    ASSERT_FALSE(leftover.empty()) << "no save caught in the middle";
+    EXPECT_TRUE(is_regular(leftover));
+    EXPECT_EQ(leftovers(file), std::vector<fs::path>{leftover});
+    const std::string before = read_file(file);
+    EXPECT_TRUE(before == old || before == big) << "a whole file, the killed save's or the one before";
+
+    const std::string next = pattern(5000, 'n');
+    const ReplaceResult result = replace_file(file, next);
+    ASSERT_FALSE(result.failed) << result.message;
+    EXPECT_TRUE(read_file(file) == next) << "the new bytes, whole";
+    EXPECT_TRUE(leftovers(file).empty());
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 1);
+}
+
+// A writer stopped in the middle of its save still holds its temporary file: another save of the same file
+// (a second game in the folder) leaves it alone, and the writer's own save then completes.
+TEST(FileReplace, ATemporaryFileALiveWriterHoldsIsLeftToIt) {
+    TempDir dir;
+    const fs::path file = dir.path() / "imgui.ini";
+    const std::string big = pattern(kLongSave, 'k');
+    write_plain(file, pattern(3000, 'o'));
+    const pid_t writer = start_writer(file, big, 3);
+    ASSERT_GT(writer, 0);
+    const fs::path partial = stop_in_the_middle_of_a_save(writer, file);
+    if (partial.empty()) {
+        end_writer(writer, SIGKILL);
+        FAIL() << "no save caught in the middle";
+    }
+    struct stat held {};
+    ASSERT_EQ(lstat(partial.c_str(), &held), 0);
+
+    const std::string next = pattern(5000, 'n');
+    const ReplaceResult result = replace_file(file, next);
+    EXPECT_FALSE(result.failed) << result.message;
+    EXPECT_TRUE(read_file(file) == next) << "the new bytes, whole";
+    struct stat after {};
+    EXPECT_EQ(lstat(partial.c_str(), &after), 0) << "the live writer's file is kept";
+    EXPECT_EQ(after.st_ino, held.st_ino);
+
+    EXPECT_EQ(end_writer(writer, SIGCONT), 0) << "failed saves of the writer";
+    EXPECT_TRUE(read_file(file) == big) << "the writer's last save, whole";
+    EXPECT_TRUE(leftovers(file).empty());
+}
+
+// Things at names like a temporary file's that are not one a dead writer left: the next save leaves them as they
+// are, while it removes a real leftover beside them.
+struct LookAlike {
+    const char* name;
+    const char* at; // beside imgui.ini and other.ini
+    std::function<void(const fs::path& at, const fs::path& other)> make;
+    std::function<bool(const fs::path& at, const fs::path& other)> untouched;
+};
+
+void PrintTo(const LookAlike& look_alike, std::ostream* os) { *os << look_alike.name; }
+
+class LookAlikeOfALeftover : public ::testing::TestWithParam<LookAlike> {};
+
+TEST_P(LookAlikeOfALeftover, IsLeftAsItIs) {
+    TempDir dir;
+    const fs::path file = dir.path() / "imgui.ini";
+    const fs::path other = dir.path() / "other.ini";
+    const fs::path at = dir.path() / GetParam().at;
+    // What a killed writer leaves: a regular file at a temporary name that no one holds.
+    const fs::path dead = dir.path() / "imgui.ini.partial-1f-0-9a";
+    write_plain(file, "old");
+    write_plain(other, "someone else's file");
+    std::ofstream(dead, std::ios::binary) << "half a save";
+    GetParam().make(at, other);
+    ASSERT_FALSE(replace_file(file, "new").failed);
+    EXPECT_EQ(read_file(file), "new");
+    EXPECT_FALSE(fs::exists(fs::symlink_status(dead))) << "the real leftover is removed";
+    EXPECT_TRUE(GetParam().untouched(at, other));
+    EXPECT_EQ(read_file(other), "someone else's file");
+}
+
+bool holds(const fs::path& at, const char* bytes) { return is_regular(at) && read_file(at) == bytes; }
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, LookAlikeOfALeftover,
+    ::testing::Values(
+        LookAlike{"link_to_another_file", "imgui.ini.partial-1-2-3",
+                  [](const fs::path& at, const fs::path& other) { fs::create_symlink(other, at); },
+                  [](const fs::path& at, const fs::path& other) {
+                      return fs::is_symlink(at) && fs::read_symlink(at) == other;
+                  }},
+        LookAlike{"second_name_of_another_file", "imgui.ini.partial-1-2-3",
+                  [](const fs::path& at, const fs::path& other) { fs::create_hard_link(other, at); },
+                  [](const fs::path& at, const fs::path&) { return holds(at, "someone else's file"); }},
+        LookAlike{"named_pipe", "imgui.ini.partial-1-2-3",
+                  [](const fs::path& at, const fs::path&) { mkfifo(at.c_str(), 0644); },
+                  [](const fs::path& at, const fs::path&) { return fs::is_fifo(fs::symlink_status(at)); }},
+        LookAlike{"directory", "imgui.ini.partial-1-2-3",
+                  [](const fs::path& at, const fs::path&) { fs::create_directory(at); },
+                  [](const fs::path& at, const fs::path&) { return fs::is_directory(fs::symlink_status(at)); }},
+        LookAlike{"more_after_the_name", "imgui.ini.partial-1-2-3.bak",
+                  [](const fs::path& at, const fs::path&) { std::ofstream(at) << "kept"; },
+                  [](const fs::path& at, const fs::path&) { return holds(at, "kept"); }},
+        LookAlike{"words_after_the_name", "imgui.ini.partial-notes",
+                  [](const fs::path& at, const fs::path&) { std::ofstream(at) << "kept"; },
+                  [](const fs::path& at, const fs::path&) { return holds(at, "kept"); }},
+        LookAlike{"two_groups", "imgui.ini.partial-1-2",
+                  [](const fs::path& at, const fs::path&) { std::ofstream(at) << "kept"; },
+                  [](const fs::path& at, const fs::path&) { return holds(at, "kept"); }},
+        LookAlike{"another_file_s_leftover", "other.ini.partial-1-2-3",
+                  [](const fs::path& at, const fs::path&) { std::ofstream(at) << "kept"; },
+                  [](const fs::path& at, const fs::path&) { return holds(at, "kept"); }}),
+    [](const ::testing::TestParamInfo<LookAlike>& info) { return std::string(info.param.name); });
+
+// Many writers saving one small file at once, each removing the others' leftovers as it starts: a cleaner may find
+// a writer's file in the moment between its creation and its lock, and no save may fail for it.
+TEST(FileReplace, WritersRemovingLeftoversNeverTakeEachOthersFiles) {
+    TempDir dir;
+    const fs::path file = dir.path() / "imgui.ini";
+    constexpr int kWriters = 6;
+    constexpr int kRounds = 1500;
+    std::vector<pid_t> writers;
+    for (int i = 0; i < kWriters; ++i) {
+        writers.push_back(start_writer(file, pattern(64, static_cast<char>('a' + i)), kRounds));
+        ASSERT_GT(writers.back(), 0);
+    }
+    std::vector<int> failures;
+    for (const pid_t writer : writers) {
+        int status = 0;
+        waitpid(writer, &status, 0);
+        failures.push_back(WIFEXITED(status) ? WEXITSTATUS(status) : -1);
+    }
+    EXPECT_EQ(failures, std::vector<int>(kWriters, 0)) << "failed saves of each writer";
     EXPECT_TRUE(leftovers(file).empty());
 }
 

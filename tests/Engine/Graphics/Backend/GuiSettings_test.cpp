@@ -18,9 +18,9 @@
 
 #include "Engine/Engine/EditorLayout.h"
 #include "Engine/Graphics/Backends/OpenGL/GuiSettings.h"
-#include "Engine/Platform/FileReplace.h"
 #include "Support/HeadlessGui.h"
 #include "Support/Launcher.h"
+#include "Support/PartialFiles.h"
 #include "Support/PrivateDisk.h"
 #include "Support/SceneHarness.h"
 
@@ -154,7 +154,7 @@ TEST_P(GuiSettingsFile, LoadsAndSavesOnlyARegularFile) {
         EXPECT_TRUE(lines[i].ends_with(fmt::format(fmt::runtime(GetParam().lines[i]), ini.string()))) << lines[i];
     }
     for (const fs::directory_entry& entry : fs::directory_iterator(dir.path())) {
-        EXPECT_FALSE(is_partial_file_of(ini, entry.path())) << "left behind: " << entry.path();
+        EXPECT_FALSE(test_support::is_partial_file_of(ini, entry.path())) << "left behind: " << entry.path();
     }
     editor_splits() = EditorSplits{};
 }
@@ -268,7 +268,7 @@ TEST(GuiSettingsFullDisk, ASaveThatDoesNotFitKeepsTheOldFileAndIsLoggedOnce) {
             return 12;
         }
         for (const fs::directory_entry& entry : fs::directory_iterator(mount_point)) {
-            if (is_partial_file_of(ini, entry.path())) {
+            if (test_support::is_partial_file_of(ini, entry.path())) {
                 return 13;
             }
         }
