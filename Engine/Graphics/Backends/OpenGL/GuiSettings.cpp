@@ -82,11 +82,8 @@ void GuiSettingsSaver::load(const char* path, const std::function<void(std::stri
         return;
     }
     const std::string unread = gui_load_settings(path);
-    if (unread.empty()) {
-        return;
-    }
-    m_keep_file = true;
-    if (report) {
+    m_keep_file = !unread.empty();
+    if (m_keep_file && report) {
         report(unread);
     }
 }
