@@ -84,7 +84,7 @@ struct Fight {
         engine->run_frame();
         engine->run_frame();
         // The welcome panel's button, pressed as a click would.
-        ImGui::ActivateItem(ImGui::FindWindowByName("Pellmar")->GetID("Load some enemies"));
+        ImGui::ActivateItem(ImGui::FindWindowByName(GameScene::kWelcomeWindow)->GetID("Load some enemies"));
         engine->run_frame();
         engine->run_frame();
         scene->set_spawn_enabled(true);

@@ -160,7 +160,7 @@ struct Game {
 
     // Presses a widget of the welcome window; the press lands in the next frame.
     void press(const char* label) {
-        ImGuiWindow* window = ImGui::FindWindowByName("Pellmar");
+        ImGuiWindow* window = ImGui::FindWindowByName(GameScene::kWelcomeWindow);
         if (window == nullptr) {
             std::abort();
         }

@@ -5,8 +5,8 @@
 
 #include "Engine/Graphics/WindowConfig.h"
 
-// The window fields (title, size, vsync, debug output) come first, from WindowConfig, which the render back end
-// takes alone.
+// The window fields (title, size, vsync, debug output, where failures are reported) come first, from WindowConfig,
+// which the render back end takes alone.
 struct EngineConfig : WindowConfig {
     // Without a window no render back end, event polling, frame rendering or editor UI exists.
     bool has_window = true;
@@ -16,7 +16,4 @@ struct EngineConfig : WindowConfig {
     // Nanoseconds read to end a slice of a long seek; empty means the monotonic clock. Which frame a record is
     // replayed in never changes the world, so tests may slice a seek as they like.
     std::function<uint64_t()> seek_time_source;
-    // Told every failure a user action met (a recording that cannot be played or written, a failed reload),
-    // besides the log and the panel where it happened: the launcher puts it on the terminal.
-    std::function<void(std::string_view)> report_failure;
 };

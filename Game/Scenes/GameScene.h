@@ -8,7 +8,6 @@
 #include <array>
 #include <cstdint>
 #include <functional>
-#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -59,6 +58,10 @@ public:
     // The game's lists after the rock list: players, bullets, enemies, snake heads, items.
     void register_entity_lists();
 
+    // The welcome panel's GUI windows, both titled "Pellmar": the one that floats in game mode and the editor's
+    // tile. The settings file keeps each one's place and size apart.
+    static constexpr const char* kWelcomeWindow = "Pellmar###Welcome";
+    static constexpr const char* kWelcomeTile = "Pellmar";
     // The welcome panel (from the render hook) and the viewport's context menu (from the editor hook).
     void draw_test_bed_window();
     void draw_viewport_menu();
@@ -98,7 +101,7 @@ public:
     const std::array<UvRect, 2>& item_images() const { return m_item_images; }
 
 private:
-    // Sets the welcome panel's place when it is drawn in a mode other than the last one.
+    // Sets the welcome panel's place in game mode before its window begins.
     void place_welcome_window();
     // Fixed ticks: the joint map rebuilt from the bodies' links, snake heads steered, joints that lost a body
     // dropped, and one rope row per joint.
@@ -121,9 +124,4 @@ private:
     uint8_t m_camera_follow_player = 1;
     uint8_t m_cut_sprite_with_mouse = 0;
     LinkLauncher m_link_launcher;
-    // The welcome panel's place and size in game mode, once it has been shown there (in the editor it has a
-    // tile); the mode it was last drawn in (-1: not yet).
-    std::optional<glm::vec2> m_welcome_game_place;
-    std::optional<glm::vec2> m_welcome_game_size;
-    int32_t m_welcome_mode = -1;
 };

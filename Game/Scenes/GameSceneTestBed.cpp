@@ -1,6 +1,5 @@
 // The test bed's two surfaces: the welcome panel drawn in every ticked frame and the editor's viewport menu.
 
-#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -12,6 +11,7 @@
 #include "Editor/EditorSpriteRemoveCellWithMouseSystem.h"
 #include "Engine/Engine/EditorLayout.h"
 #include "Engine/Engine/Engine.h"
+#include "Engine/Engine/GuiWindowFit.h"
 #include "Engine/Engine/Systems/Sprite/RockEntity.h"
 #include "Engine/EntityPool.h"
 #include "Engine/Handle.h"
@@ -170,48 +170,28 @@ void GameScene::open_feedback_link() {
 }
 
 void GameScene::place_welcome_window() {
-    // In game mode the panel floats at the display's top right, clear of the side panel on the left and of the
-    // ship in the middle; in the editor it has a tile of its own. Back in game mode it takes the place and size
-    // it had there last, or else its first ones.
+    // In game mode the panel floats, first at the display's top right, clear of the side panel on the left and of
+    // the ship in the middle; the user may move it and it keeps that place. It always lies whole in the display,
+    // also when the display got smaller than where it was left.
     constexpr float kMargin = 10.0f;
-    const int32_t mode = has_engine() && engine().editor_mode() ? 1 : 0;
-    if (mode == m_welcome_mode) {
-        return;
-    }
-    // At the panel's very first use a place kept by the GUI's settings from an earlier run wins.
-    const ImGuiCond cond = m_welcome_mode < 0 ? ImGuiCond_FirstUseEver : ImGuiCond_Always;
-    m_welcome_mode = mode;
-    if (mode == 1) {
-        return;
-    }
-    if (m_welcome_game_place && m_welcome_game_size) {
-        ImGui::SetNextWindowPos(ImVec2(m_welcome_game_place->x, m_welcome_game_place->y), ImGuiCond_Always);
-        ImGui::SetNextWindowSize(ImVec2(m_welcome_game_size->x, m_welcome_game_size->y), ImGuiCond_Always);
-        return;
-    }
     const ImGuiViewport* main = ImGui::GetMainViewport();
-    ImGui::SetNextWindowPos(ImVec2(main->WorkPos.x + main->WorkSize.x - kMargin, main->WorkPos.y + kMargin), cond,
-                            ImVec2(1.0f, 0.0f));
-    if (cond == ImGuiCond_Always) {
-        // Out of its tile: sized to its contents again.
-        ImGui::SetNextWindowSize(ImVec2(0.0f, 0.0f), ImGuiCond_Always);
-    }
+    ImGui::SetNextWindowPos(ImVec2(main->WorkPos.x + main->WorkSize.x - kMargin, main->WorkPos.y + kMargin),
+                            ImGuiCond_FirstUseEver, ImVec2(1.0f, 0.0f));
+    keep_next_window_inside(kWelcomeWindow, ImRect(main->WorkPos, ImVec2(main->WorkPos.x + main->WorkSize.x,
+                                                                         main->WorkPos.y + main->WorkSize.y)));
 }
 
 void GameScene::draw_test_bed_window() {
     if (!gui_frame_open()) {
         return;
     }
-    place_welcome_window();
-    const bool in_tile = m_welcome_mode == 1;
-    const bool open = in_tile ? begin_editor_panel(EditorPanel::Welcome, "Pellmar") : ImGui::Begin("Pellmar");
-    // Wherever it is now in game mode, the user may have put it: the mode keeps that place. Not while it is
-    // still hidden for its first measuring, before its place is final.
-    const ImGuiWindow* window = ImGui::GetCurrentWindow();
-    if (!in_tile && !window->Hidden) {
-        m_welcome_game_place = glm::vec2(window->Pos.x, window->Pos.y);
-        m_welcome_game_size = glm::vec2(window->Size.x, window->Size.y);
+    // In the editor the panel has a tile of its own; its window is another than game mode's, so that neither
+    // takes the other's place and size, in the session or from the GUI's settings file.
+    const bool in_tile = has_engine() && engine().editor_mode();
+    if (!in_tile) {
+        place_welcome_window();
     }
+    const bool open = in_tile ? begin_editor_panel(EditorPanel::Welcome, kWelcomeTile) : ImGui::Begin(kWelcomeWindow);
     if (!open) {
         ImGui::End();
         return;

@@ -91,9 +91,8 @@ INSTANTIATE_TEST_SUITE_P(
         GameFileCase{"named_pipe_at_imgui_ini",
                      [](const fs::path& dir) { ASSERT_EQ(mkfifo((dir / "imgui.ini").c_str(), 0644), 0); },
                      false,
-                     {"Cannot read imgui.ini: Not a regular file (a named pipe)\n",
-                      "Cannot write imgui.ini: Not a regular file (a named pipe); the previous GUI settings are "
-                      "kept\n"},
+                     {"Cannot read imgui.ini: Not a regular file (a named pipe); the GUI settings are not loaded "
+                      "and the file will not be saved over\n"},
                      [](const fs::path& dir) { return fs::is_fifo(dir / "imgui.ini"); }},
         // The settings are read through the link and saved at the end in its place.
         GameFileCase{"link_at_imgui_ini",

@@ -84,7 +84,7 @@ TEST_F(PanelClick, AClickOnAPanelButtonPressesTheButtonOnlyAndIsNotRecorded) {
     engine->start_recording();
     frames(3);
     ASSERT_EQ(engine->recording_state(), Engine::kRecordingActive);
-    ImGuiWindow* panel = ImGui::FindWindowByName("Pellmar");
+    ImGuiWindow* panel = ImGui::FindWindowByName(GameScene::kWelcomeWindow);
     ASSERT_NE(panel, nullptr);
     ASSERT_TRUE(panel->Active) << "the welcome panel is drawn in game mode";
     const ImVec2 on_panel = panel->Rect().GetCenter();
@@ -134,7 +134,7 @@ TEST_F(PanelClick, ClickingIntoTheViewportLeavesItBehindThePanels) {
     frames(3);
     ASSERT_TRUE(engine->editor_mode());
     ImGuiWindow* viewport = ImGui::FindWindowByName("Viewport");
-    ImGuiWindow* panel = ImGui::FindWindowByName("Pellmar");
+    ImGuiWindow* panel = ImGui::FindWindowByName(GameScene::kWelcomeTile);
     ASSERT_NE(viewport, nullptr);
     ASSERT_NE(panel, nullptr);
     ASSERT_TRUE(panel->Active);
@@ -160,7 +160,7 @@ TEST_F(PanelClick, ClickingIntoTheViewportLeavesItBehindThePanels) {
 }
 
 TEST_F(PanelClick, AShotHeldOverThePanelStaysTheGamesUntilReleased) {
-    ImGuiWindow* panel = ImGui::FindWindowByName("Pellmar");
+    ImGuiWindow* panel = ImGui::FindWindowByName(GameScene::kWelcomeWindow);
     ASSERT_NE(panel, nullptr);
     const ImVec2 on_panel = panel->Rect().GetCenter();
     const int32_t beside = static_cast<int32_t>(panel->Rect().Min.x) - 40;

@@ -164,7 +164,7 @@ TEST(ScenePackage, APackageOfExactlyTheSceneListPlaysEveryLoaderMenuItemAndAFigh
     for (const char* loader : {"Load large structure", "Load some snakes", "Load circle thing", "Load some shapes",
                                "Load shapes hitting", "Load 2 chunks", "Load floors", "Load some enemies"}) {
         SCOPED_TRACE(loader);
-        ASSERT_TRUE(f.gui->press("Pellmar", loader, [&] { f.scene->draw_test_bed_window(); }));
+        ASSERT_TRUE(f.gui->press(GameScene::kWelcomeWindow, loader, [&] { f.scene->draw_test_bed_window(); }));
         f.tick();
     }
     // Apart from each other and from the last loader's ships, so that nothing starts inside anything.
@@ -180,7 +180,7 @@ TEST(ScenePackage, APackageOfExactlyTheSceneListPlaysEveryLoaderMenuItemAndAFigh
     EXPECT_GE(f.scene->entity_pool().list<SnakeHeadEntity>().size(), 1u);
 
     // A fight: the station launches its first ship after 4 s.
-    ASSERT_TRUE(f.gui->press("Pellmar", "Load some enemies", [&] { f.scene->draw_test_bed_window(); }));
+    ASSERT_TRUE(f.gui->press(GameScene::kWelcomeWindow, "Load some enemies", [&] { f.scene->draw_test_bed_window(); }));
     EntityPool& pool = f.scene->entity_pool();
     size_t launched = 0;
     for (int i = 0; i < 6 * 60 && launched == 0; ++i) {
@@ -221,7 +221,8 @@ TEST_P(ScenePackageReload, TheRunningSceneGoesOnAndTheBarSaysWhy) {
     HeadlessGui gui;
     for (const char* loader : {"Load some snakes", "Load some shapes", "Load floors", "Load some enemies"}) {
         SCOPED_TRACE(loader);
-        EXPECT_NO_THROW(EXPECT_TRUE(gui.press("Pellmar", loader, [&] { scene->draw_test_bed_window(); })));
+        EXPECT_NO_THROW(
+            EXPECT_TRUE(gui.press(GameScene::kWelcomeWindow, loader, [&] { scene->draw_test_bed_window(); })));
         engine.run_frame();
     }
     engine.shutdown();

@@ -28,7 +28,7 @@ struct PanelFixture : GameSceneFixture {
         gui.frame([&] { scene->draw_test_bed_window(); });
     }
     bool press(const char* label) {
-        return gui.press("Pellmar", label, [&] { scene->draw_test_bed_window(); });
+        return gui.press(GameScene::kWelcomeWindow, label, [&] { scene->draw_test_bed_window(); });
     }
     // The group that holds the named system, or MAX when none does.
     uint32_t group_of(std::string_view name) const {
@@ -237,7 +237,7 @@ TEST(TestBedPanel, ShowsItsTextsLinkButtonsAndSwitches) {
     EXPECT_EQ(text.find("Spawning in"), std::string::npos) << "no countdown while the spawner is off";
 
     // Top right of the display, clear of the side panel on the left and of the ship in the middle.
-    ImGuiWindow* window = ImGui::FindWindowByName("Pellmar");
+    ImGuiWindow* window = ImGui::FindWindowByName(GameScene::kWelcomeWindow);
     ASSERT_NE(window, nullptr);
     EXPECT_GT(window->Pos.x, 1280.0f * 0.5f + 64.0f);
     EXPECT_LE(window->Pos.x + window->Size.x, 1280.0f);
@@ -264,7 +264,8 @@ TEST_P(WelcomePanelPlace, InTheEditorItHasATileOfItsOwnAndInGameModeItFloats) {
         f.scene->draw_test_bed_window();
     };
     const auto welcome_at = [&] {
-        const ImGuiWindow* welcome = ImGui::FindWindowByName("Pellmar");
+        const ImGuiWindow* welcome =
+            ImGui::FindWindowByName(f.engine.editor_mode() ? GameScene::kWelcomeTile : GameScene::kWelcomeWindow);
         return welcome != nullptr ? welcome->Rect() : ImRect();
     };
     ImRect in_game;
@@ -316,7 +317,7 @@ TEST_P(WelcomePanelPlace, InTheEditorItHasATileOfItsOwnAndInGameModeItFloats) {
     }
 
     // Moved by the user in game mode, then into the editor and out again: the user's place is kept.
-    ImGui::SetWindowPos("Pellmar", ImVec2(back.Min.x - 30.0f, back.Min.y + 20.0f));
+    ImGui::SetWindowPos(GameScene::kWelcomeWindow, ImVec2(back.Min.x - 30.0f, back.Min.y + 20.0f));
     gui.frame(draw);
     f.engine.handle(ToggleEditorEvent{});
     gui.frame(draw);

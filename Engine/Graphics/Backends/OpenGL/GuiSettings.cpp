@@ -9,6 +9,8 @@
 #include <imgui_internal.h>
 #include <unistd.h>
 
+#include <fmt/format.h>
+
 #include "Engine/Log.h"
 #include "Engine/Platform/FileReplace.h"
 #include "Engine/Platform/RegularFile.h"
@@ -46,26 +48,44 @@ std::string read_settings(const char* path, std::string& reason) {
 
 } // namespace
 
-void gui_load_settings(const char* path) {
+std::string gui_load_settings(const char* path) {
     if (GImGui->SettingsLoaded) {
-        return;
+        return {};
     }
     std::string text;
     std::string reason;
     if (path != nullptr) {
         text = read_settings(path, reason);
     }
-    // A first start has no settings yet: nothing to tell.
+    std::string unread;
+    // A first start has no settings yet: nothing to tell, and the first save makes the file.
     if (!reason.empty() && reason != "No file") {
-        LogGuard guard(LogLevelInfo, LogRender, 1);
-        LOGF("Cannot read {}: {}", path, reason);
+        unread = fmt::format("Cannot read {}: {}; the GUI settings are not loaded and the file will not be saved over",
+                             path, reason);
     } else if (text.size() > kMaxGuiSettingsBytes) {
-        LogGuard guard(LogLevelInfo, LogRender, 1);
-        LOGF("GUI settings file {} is larger than {} bytes: not loaded", path, kMaxGuiSettingsBytes);
+        unread =
+            fmt::format("GUI settings file {} is larger than {} bytes: not loaded, and the file will not be saved over",
+                        path, kMaxGuiSettingsBytes);
     } else if (!text.empty()) {
         ImGui::LoadIniSettingsFromMemory(text.data(), text.size());
     }
+    if (!unread.empty()) {
+        LogGuard guard(LogLevelInfo, LogRender, 1);
+        LOGF("{}", unread);
+    }
     GImGui->SettingsLoaded = true;
+    return unread;
+}
+
+void GuiSettingsSaver::load(const char* path, const std::function<void(std::string_view)>& report) {
+    if (GImGui->SettingsLoaded) {
+        return;
+    }
+    const std::string unread = gui_load_settings(path);
+    m_keep_file = !unread.empty();
+    if (m_keep_file && report) {
+        report(unread);
+    }
 }
 
 void GuiSettingsSaver::save_when_asked(const char* path) {
@@ -76,7 +96,9 @@ void GuiSettingsSaver::save_when_asked(const char* path) {
 
 void GuiSettingsSaver::save(const char* path) {
     // Settings never loaded are the defaults: writing them would replace what the user has with nothing of theirs.
-    if (path == nullptr || !GImGui->SettingsLoaded) {
+    if (path == nullptr || !GImGui->SettingsLoaded || m_keep_file) {
+        // Answered all the same, so that the library does not keep asking.
+        ImGui::GetIO().WantSaveIniSettings = false;
         return;
     }
     size_t size = 0;

@@ -84,6 +84,7 @@ Result RenderContextOpenGL::init(const WindowConfig& config) {
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 4);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 5);
 
+    m_report_failure = config.report_failure;
     std::string title(config.title);
     m_window = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                                 static_cast<int>(config.width), static_cast<int>(config.height),
@@ -217,7 +218,7 @@ bool RenderContextOpenGL::poll_event(SDL_Event& event) {
 
 void RenderContextOpenGL::begin_frame() {
     gui_backend_new_frame();
-    gui_load_settings(m_gui_settings_path.c_str());
+    m_gui_settings_saver.load(m_gui_settings_path.c_str(), m_report_failure);
     ImGui::NewFrame();
     m_gui_settings_saver.save_when_asked(m_gui_settings_path.c_str());
     m_in_frame = true;

@@ -2,8 +2,10 @@
 // The OpenGL 4.5 core back end on SDL2, with the GUI library's context and five handle-addressed resource stores.
 
 #include <cstdint>
+#include <functional>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "Engine/Graphics/Backends/OpenGL/GuiSettings.h"
@@ -176,6 +178,7 @@ private:
     // The GUI's settings file, in the working directory; the library itself never reads or writes it.
     std::string m_gui_settings_path = "imgui.ini";
     GuiSettingsSaver m_gui_settings_saver;
+    std::function<void(std::string_view)> m_report_failure;
     // The bound framebuffer as far as the back end bound it; valid once the back end bound one itself.
     uint32_t m_bound_framebuffer = 0;
     bool m_bound_known = false;

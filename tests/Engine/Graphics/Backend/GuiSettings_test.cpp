@@ -3,11 +3,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <fmt/format.h>
@@ -17,6 +20,8 @@
 #include <unistd.h>
 
 #include "Engine/Engine/EditorLayout.h"
+#include "Engine/Engine/Engine.h"
+#include "Engine/Engine/EngineEvents.h"
 #include "Engine/Graphics/Backends/OpenGL/GuiSettings.h"
 #include "Support/HeadlessGui.h"
 #include "Support/Launcher.h"
@@ -113,8 +118,9 @@ void PrintTo(const SettingsFileCase& c, std::ostream* os) { *os << c.name; }
 
 class GuiSettingsFile : public ::testing::TestWithParam<SettingsFileCase> {};
 
-// Read before the first frame and saved when the library asks for it: whatever is at the name or beside it, the
-// game never waits on it, never writes through a link and never leaves a temporary file.
+// Read before the first frame and saved when the library asks for it and at the end of the session: whatever is
+// at the name or beside it, the game never waits on it, never writes through a link, never leaves a temporary file
+// and never saves over a file it did not load, which it says once, also to the terminal.
 TEST_P(GuiSettingsFile, LoadsAndSavesOnlyARegularFile) {
     test_support::TempDir dir;
     const fs::path ini = dir.path() / "imgui.ini";
@@ -127,16 +133,18 @@ TEST_P(GuiSettingsFile, LoadsAndSavesOnlyARegularFile) {
     start_gui();
     // Ends the test run instead of hanging it when an open waits on a named pipe.
     alarm(30);
-    gui_load_settings(ini.c_str());
+    GuiSettingsSaver saver;
+    std::vector<std::string> reported;
+    saver.load(ini.c_str(), [&](std::string_view line) { reported.emplace_back(line); });
     const bool loaded = holds_loaded_splits();
     gui.frame([] {});
     change_settings_until_asked(gui);
     const bool asked = ImGui::GetIO().WantSaveIniSettings;
-    GuiSettingsSaver saver;
     saver.save_when_asked(ini.c_str());
+    EXPECT_FALSE(ImGui::GetIO().WantSaveIniSettings) << "the request is answered";
+    saver.save(ini.c_str()); // as at the end of the session
     alarm(0);
     const std::vector<std::string> lines = test_support::log_messages(capture.finish());
-    EXPECT_FALSE(ImGui::GetIO().WantSaveIniSettings) << "the request is answered";
     const std::string expected = ImGui::SaveIniSettingsToMemory();
 
     EXPECT_TRUE(asked);
@@ -150,14 +158,20 @@ TEST_P(GuiSettingsFile, LoadsAndSavesOnlyARegularFile) {
     EXPECT_TRUE(GetParam().kept(ini, other));
     EXPECT_EQ(test_support::read_file(other), kSplitsFile) << "a file the name links to is left alone";
     ASSERT_EQ(lines.size(), GetParam().lines.size()) << ::testing::PrintToString(lines);
+    ASSERT_EQ(reported.size(), GetParam().lines.size()) << ::testing::PrintToString(reported);
     for (size_t i = 0; i < lines.size(); ++i) {
-        EXPECT_TRUE(lines[i].ends_with(fmt::format(fmt::runtime(GetParam().lines[i]), ini.string()))) << lines[i];
+        const std::string line = fmt::format(fmt::runtime(GetParam().lines[i]), ini.string());
+        EXPECT_TRUE(lines[i].ends_with(line)) << lines[i];
+        EXPECT_EQ(reported[i], line);
     }
     for (const fs::directory_entry& entry : fs::directory_iterator(dir.path())) {
         EXPECT_FALSE(test_support::is_partial_file_of(ini, entry.path())) << "left behind: " << entry.path();
     }
     editor_splits() = EditorSplits{};
 }
+
+// Settings of the editor's splits made larger than the reader takes.
+const std::string kOversizedFile = kSplitsFile + std::string(kMaxGuiSettingsBytes, '\n');
 
 bool always(const fs::path&, const fs::path&) { return true; }
 
@@ -172,19 +186,33 @@ INSTANTIATE_TEST_SUITE_P(
             {},
             always},
         SettingsFileCase{"no_file", [](const fs::path&, const fs::path&) {}, false, true, {}, always},
+        // What a crash or a full disk leaves behind holds nothing of the user's.
+        SettingsFileCase{"file_of_no_bytes",
+                         [](const fs::path& ini, const fs::path&) { std::ofstream(ini, std::ios::binary); },
+                         false,
+                         true,
+                         {},
+                         always},
+        SettingsFileCase{
+            "past_the_size_limit",
+            [](const fs::path& ini, const fs::path&) { std::ofstream(ini, std::ios::binary) << kOversizedFile; },
+            false,
+            false,
+            {"GUI settings file {} is larger than 1048576 bytes: not loaded, and the file will not be saved over"},
+            [](const fs::path& ini, const fs::path&) { return test_support::read_file(ini) == kOversizedFile; }},
         SettingsFileCase{"named_pipe",
                          [](const fs::path& ini, const fs::path&) { mkfifo(ini.c_str(), 0644); },
                          false,
                          false,
-                         {"Cannot read {}: Not a regular file (a named pipe)",
-                          "Cannot write {}: Not a regular file (a named pipe); the previous GUI settings are kept"},
+                         {"Cannot read {}: Not a regular file (a named pipe); the GUI settings are not loaded and the "
+                          "file will not be saved over"},
                          [](const fs::path& ini, const fs::path&) { return fs::is_fifo(ini); }},
         SettingsFileCase{
             "directory",
             [](const fs::path& ini, const fs::path&) { fs::create_directory(ini); },
             false,
             false,
-            {"Cannot read {}: Is a directory", "Cannot write {}: Is a directory; the previous GUI settings are kept"},
+            {"Cannot read {}: Is a directory; the GUI settings are not loaded and the file will not be saved over"},
             [](const fs::path& ini, const fs::path&) { return fs::is_directory(ini); }},
         SettingsFileCase{"link_to_another_file",
                          [](const fs::path& ini, const fs::path& other) { fs::create_symlink(other, ini); },
@@ -289,6 +317,69 @@ TEST(GuiSettingsFullDisk, ASaveThatDoesNotFitKeepsTheOldFileAndIsLoggedOnce) {
     // naming the temporary file and the full disk; 13: a temporary file left; 14: the save after room was made is not
     // the whole settings text.
     EXPECT_EQ(outcome.exit_code, 0);
+}
+
+// A whole session on the real back end in a folder of its own: the settings file is read before the first frame,
+// the editor is opened and a split moved (so the GUI soon asks for a save) and the session ends as a quit ends it. A
+// file of settings is saved over during the session and at its end; an oversized one stays byte for byte, and the line
+// saying so is logged and reported once.
+TEST(GuiSettingsSession, AFileNotLoadedIsLeftAsItIsWhileTheEditorIsOpenAndAtTheEnd) {
+    struct Case {
+        const char* name;
+        std::string file;
+        bool saved_over;
+    };
+    const Case cases[] = {
+        {"settings", kSplitsFile, true},
+        {"past the size limit", kOversizedFile, false},
+    };
+    const std::string unloaded =
+        "GUI settings file imgui.ini is larger than 1048576 bytes: not loaded, and the file will not be saved over";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test_support::AssetsWorkingDir dir;
+        const fs::path ini = dir.path() / "imgui.ini";
+        std::ofstream(ini, std::ios::binary) << c.file;
+        std::vector<std::string> reported;
+        EngineConfig config = test_support::fixed_clock_window_config();
+        config.report_failure = [&](std::string_view line) { reported.emplace_back(line); };
+
+        test_support::StdoutCapture capture;
+        auto engine = test_support::start_windowed_engine(std::make_shared<test_support::HarnessScene>(), config);
+        // Asked for a save right after each change, not after the library's 5 s.
+        ImGui::GetIO().IniSavingRate = 0.001f;
+        engine->run_frame();
+        engine->handle(ToggleEditorEvent{});
+        engine->run_frame();
+        ASSERT_TRUE(engine->editor_mode());
+        // A split dragged to a new place, as the workspace takes a drag on a tile's edge.
+        editor_splits().left = 0.4f;
+        ImGui::MarkIniSettingsDirty();
+        for (int i = 0; i < 10; ++i) {
+            engine->run_frame();
+        }
+        const std::string during = test_support::read_file(ini);
+        engine->shutdown();
+        const std::string after = test_support::read_file(ini);
+        const std::vector<std::string> lines = test_support::log_messages(capture.finish());
+
+        const size_t told = static_cast<size_t>(
+            std::count_if(lines.begin(), lines.end(), [&](const std::string& l) { return l.ends_with(unloaded); }));
+        if (c.saved_over) {
+            EXPECT_NE(during.find("[EditorLayout][Splits]\nLeft=0.4000\nViewport=0.6000\n"), std::string::npos)
+                << "saved while the editor is open:\n"
+                << during;
+            EXPECT_NE(after.find("[Window][Control Bar]"), std::string::npos) << "saved at the end:\n" << after;
+            EXPECT_EQ(told, 0u);
+            EXPECT_TRUE(reported.empty()) << ::testing::PrintToString(reported);
+        } else {
+            EXPECT_EQ(during, c.file) << "never saved over during the session";
+            EXPECT_EQ(after, c.file) << "nor at its end";
+            EXPECT_EQ(told, 1u) << ::testing::PrintToString(lines);
+            EXPECT_EQ(reported, std::vector<std::string>{unloaded});
+        }
+        editor_splits() = EditorSplits{};
+    }
 }
 
 } // namespace
