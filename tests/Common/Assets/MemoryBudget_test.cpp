@@ -44,7 +44,7 @@ bool write_sparse(const fs::path& file, const std::string& head, uint64_t size) 
 }
 
 // The process's mapped size (the first field of /proc/self/statm).
-uint64_t mapped_bytes() {
+[[maybe_unused]] uint64_t mapped_bytes() {
     unsigned long long pages = 0;
     if (FILE* file = std::fopen("/proc/self/statm", "re")) {
         if (std::fscanf(file, "%llu", &pages) != 1) {
