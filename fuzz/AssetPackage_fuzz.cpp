@@ -85,10 +85,14 @@ void check_scene_lookups(const AssetPackage& package) {
 }
 
 // Each sprite built alone, as a rock or a ship is: a slot per stored chunk, its counts as stored, and a core
-// per stored core whose starting count is the sprite's cells of its type.
+// per stored core whose starting count is the sprite's cells of its type. One larger than the whole pool is
+// placed by nothing (the scene's check refuses the package otherwise) and built by nothing.
 void check_sprites(AssetPackage& package) {
     for (const SpriteAsset& asset : package.sprites.m_assets) {
         SpriteChunkPool chunks = scene_chunk_pool();
+        if (asset.chunks.size() > chunks.slot_count()) {
+            continue;
+        }
         TextureAtlasPacked atlas(GameScene::kSpriteAtlasLayout);
         EntityPool pool;
         EntityFactory factory(&pool, &chunks, &atlas, &package);
@@ -122,6 +126,10 @@ void check_multi_sprites(AssetPackage& package) {
             const std::string& part = multi.data.sprites.at(static_cast<size_t>(instance.sprite)).sprite;
             wanted += package.get_by_name<SpriteAsset>(part).chunks.size();
         }
+        // As a sprite larger than the pool: nothing places it.
+        if (wanted > chunks.slot_count()) {
+            continue;
+        }
         TextureAtlasPacked atlas(GameScene::kSpriteAtlasLayout);
         EntityPool pool;
         register_rock_entity_list(pool);
@@ -150,7 +158,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         return 0;
     }
     check_scene_lookups(result.package);
-    // The scene refuses at start a package with a sprite or a multi-sprite larger than its whole chunk pool.
+    // The scene refuses at start a package of which its start or a loader places more than its whole chunk pool.
     if (!chunk_pool_overflow(result.package, scene_chunk_pool().slot_count()).empty()) {
         return 0;
     }

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <istream>
+#include <new>
 
 #include <ext/stdio_filebuf.h>
 
@@ -51,7 +52,16 @@ AssetLoadResult load_assets(std::string_view path) {
 AssetLoadResult read_assets(std::istream& stream, std::string_view source) {
     AssetLoadResult result;
     BinaryInputSerialization reader(stream);
-    read_record(reader, result.package);
+    try {
+        read_record(reader, result.package);
+    } catch (const std::bad_alloc&) {
+        // The counts fitted the room measured when reading began; what others took since did not leave it.
+        // The package read so far goes with this frame, so the message's own allocation has room again.
+        result.package = AssetPackage{};
+        return failure(fmt::format("Malformed asset file {}: out of memory at byte {} after {} bytes of the package "
+                                   "were allocated (std::bad_alloc)",
+                                   source, reader.offset(), reader.memory_charged()));
+    }
     if (reader.failed()) {
         return failure(fmt::format("Malformed asset file {}: {}", source, reader.error()));
     }

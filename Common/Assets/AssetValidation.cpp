@@ -60,6 +60,8 @@ Result validate_sprite_cores(const SpriteAsset& sprite) {
     return Result::ok();
 }
 
+} // namespace
+
 Result validate_image(const ImageAsset& image) {
     if (image.width < 0 || image.height < 0) {
         return Result::fail(fmt::format("size {} x {} is negative", image.width, image.height));
@@ -78,16 +80,12 @@ Result validate_image(const ImageAsset& image) {
     return Result::ok();
 }
 
-} // namespace
-
 Result validate_particle(const ParticleAsset& particle) {
     if (std::optional<ParticleLimitBreach> breach = find_particle_limit_breach(particle.spawn)) {
         return Result::fail(std::move(breach->message));
     }
     return Result::ok();
 }
-
-namespace {
 
 Result validate_sprite(const SpriteAsset& sprite) {
     const glm::ivec2 chunks = sprite.chunkCount;
@@ -150,8 +148,6 @@ Result validate_sprite(const SpriteAsset& sprite) {
 
     return validate_sprite_cores(sprite);
 }
-
-} // namespace
 
 Result validate_multi_sprite_instance_count(size_t count) {
     if (count > size_t(kMaxMultiSpriteInstances)) {

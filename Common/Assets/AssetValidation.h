@@ -20,6 +20,9 @@ inline constexpr int32_t kMaxMultiSpriteJoints = 1024;
 // An instance lies at most this far (world units) from the place the multi-sprite is made at.
 inline constexpr float kMaxMultiSpriteReach = 1000.0f;
 
+// The loader's rules for one asset, which the asset builder applies to each asset it builds.
+Result validate_image(const ImageAsset& image);
+Result validate_sprite(const SpriteAsset& sprite);
 // Holds only values the game can run (Common/Assets/ParticleLimits.h, which the asset builder applies too).
 Result validate_particle(const ParticleAsset& particle);
 

@@ -1,8 +1,16 @@
 #include "Common/Assets/BinaryInputSerialization.h"
 
+#include <algorithm>
+
 #include <fmt/format.h>
 
-BinaryInputSerialization::BinaryInputSerialization(std::istream& stream) : m_stream(stream) {
+#include "Engine/Platform/MemoryRoom.h"
+
+BinaryInputSerialization::BinaryInputSerialization(std::istream& stream)
+    : BinaryInputSerialization(stream, memory_room()) {}
+
+BinaryInputSerialization::BinaryInputSerialization(std::istream& stream, uint64_t memory_budget)
+    : m_stream(stream), m_budget(memory_budget) {
     // Without a known size nothing can be trusted, so every count is refused.
     std::istream::pos_type start = m_stream.tellg();
     if (start == std::istream::pos_type(-1)) {
@@ -63,20 +71,31 @@ void BinaryInputSerialization::float32(std::string_view key, float& v) {
 
 void BinaryInputSerialization::string(std::string_view key, std::string& s) { read(key, s.data(), s.size()); }
 
-bool BinaryInputSerialization::accept_count(std::string_view key, uint64_t count, uint64_t element_bytes) {
+bool BinaryInputSerialization::accept_count(std::string_view key, uint64_t count, uint64_t disk_bytes,
+                                            uint64_t memory_bytes) {
     if (m_failed) {
         return false;
     }
-    if (element_bytes == 0) {
-        element_bytes = 1;
-    }
-    uint64_t left = remaining();
-    if (count > left / element_bytes) {
-        // The count itself was the last 8 bytes read.
+    disk_bytes = std::max<uint64_t>(disk_bytes, 1);
+    memory_bytes = std::max<uint64_t>(memory_bytes, 1);
+    const uint64_t left = remaining();
+    // The count itself was the last 8 bytes read.
+    const uint64_t at = m_offset - 8;
+    if (count > left / disk_bytes) {
         fail(fmt::format("count {} of {} at byte {} needs at least {} bytes each, only {} bytes are left", count,
-                         path_of(key), m_offset - 8, element_bytes, left));
+                         path_of(key), at, disk_bytes, left));
         return false;
     }
+    // Bounded by the file's size above, so the product is below 2^64 for any element of fewer than 2^64 / size
+    // bytes; checked anyway, as the file's size is not ours either.
+    const uint64_t room = m_budget - std::min(m_budget, m_charged);
+    if (count > room / memory_bytes) {
+        const uint64_t needs = count > UINT64_MAX / memory_bytes ? UINT64_MAX : count * memory_bytes;
+        fail(fmt::format("count {} of {} at byte {} needs {} bytes of memory, this machine has {} left", count,
+                         path_of(key), at, needs, room));
+        return false;
+    }
+    m_charged += count * memory_bytes;
     return true;
 }
 

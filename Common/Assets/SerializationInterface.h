@@ -23,8 +23,9 @@ public:
     // Fills the string's current length; the walk has resized it to the length read by `size`.
     virtual void string(std::string_view key, std::string& s) = 0;
     // Asked right after `size`, before anything is allocated: can `count` elements of at least
-    // `element_bytes` bytes each still be read? When not, the walk takes the container as empty.
-    virtual bool accept_count(std::string_view key, uint64_t count, uint64_t element_bytes) = 0;
+    // `disk_bytes` bytes each still be read, and can the `memory_bytes` each takes once read be allocated?
+    // When not, the walk takes the container as empty.
+    virtual bool accept_count(std::string_view key, uint64_t count, uint64_t disk_bytes, uint64_t memory_bytes) = 0;
 
 protected:
     ~InputSerializationInterface() = default;

@@ -130,7 +130,7 @@ public:
             uint64_t n = v.size();
             s.size(key, n);
             if constexpr (AccessPolicy::kWrites) {
-                v.resize(accepted(key, n, 1));
+                v.resize(accepted(key, n, 1, 1));
             }
             s.bytes(key, v.data(), v.size());
         } else if constexpr (E == FieldEncoding::Rgba8 && std::is_same_v<U, uint32_t>) {
@@ -181,7 +181,7 @@ public:
             uint64_t n = v.size();
             s.size(key, n);
             if constexpr (AccessPolicy::kWrites) {
-                v.resize(accepted(key, n, 1));
+                v.resize(accepted(key, n, 1, 1));
             }
             s.string(key, v);
         } else if constexpr (std::is_same_v<U, Uuid>) {
@@ -191,7 +191,7 @@ public:
             uint64_t n = v.size();
             s.size(key, n);
             if constexpr (AccessPolicy::kWrites) {
-                v.resize(accepted(key, n, type_walk_detail::min_disk_size<Element, E>()));
+                v.resize(accepted(key, n, type_walk_detail::min_disk_size<Element, E>(), sizeof(Element)));
             }
             s.begin_array(key);
             for (auto& element : v) {
@@ -219,8 +219,8 @@ private:
             FieldTable<std::remove_const_t<V>>::fields);
     }
 
-    uint64_t accepted(std::string_view key, uint64_t n, uint64_t element_bytes) {
-        return m_serializer.accept_count(key, n, element_bytes) ? n : 0;
+    uint64_t accepted(std::string_view key, uint64_t n, uint64_t disk_bytes, uint64_t memory_bytes) {
+        return m_serializer.accept_count(key, n, disk_bytes, memory_bytes) ? n : 0;
     }
 
     Serializer& m_serializer;

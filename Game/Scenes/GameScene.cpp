@@ -85,7 +85,7 @@ void GameScene::register_entity_lists() { register_game_entity_lists(entity_pool
 void GameScene::on_start() {
     // The loader carries multi-sprites as stored; the ones the scene places must resolve and be bounded.
     require_placeable_multi_sprites(assets());
-    // A sprite larger than the whole chunk pool would end the game when a loader first placed it.
+    // What the start or a loader places together must fit the chunk pool, or that click would end the game.
     if (const std::string overflow = chunk_pool_overflow(assets(), m_chunk_pool.slot_count()); !overflow.empty()) {
         throw std::runtime_error(fmt::format("{} cannot be used: {}", kSceneAssetsPath, overflow));
     }
@@ -170,11 +170,7 @@ void GameScene::on_start_rendering() {
     m_item_images[ItemKindHealth] = pack(scene_assets::kItemHealth);
     m_item_images[ItemKindCore] = pack(scene_assets::kItemCore);
 
-    m_factory.create_player(glm::vec2(0.0f));
-    RockRequest rock;
-    rock.sprite = assets().get_id_by_name<SpriteAsset>(scene_assets::kCircle);
-    m_factory.create_rock(rock);
-    entity_pool().flush();
+    place(scene_start_placement());
 }
 
 void GameScene::on_stop_rendering() {

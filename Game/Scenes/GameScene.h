@@ -28,6 +28,7 @@
 #include "Game/Input/PlayerInputScheme.h"
 #include "Game/Scenes/GameSceneAssets.h"
 #include "Game/Scenes/SpawnItemEvent.h"
+#include "Game/Scenes/TestBedLoaders.h"
 
 class GameScene final : public SceneBase {
 public:
@@ -65,8 +66,11 @@ public:
     // The welcome panel (from the render hook) and the viewport's context menu (from the editor hook).
     void draw_test_bed_window();
     void draw_viewport_menu();
-    // Empties the world for a loader: every list anew, the cloud effect parked.
+    // Empties the world for a loader: every list anew, the cloud effect parked, and the chunk slots of what
+    // was there handed back, so that a loader has the whole pool that the package check counted on.
     void reset();
+    // Creates what `loader` lists, in its order, and flushes the lists; the world is not emptied first.
+    void place(const Loader& loader);
 
     // A blast throws shrapnel and items by its strength; the game's largest core gives about 150, and a
     // package may hold far larger cores, so one blast's work stops here.

@@ -1,5 +1,7 @@
 // The test bed's two surfaces: the welcome panel drawn in every ticked frame and the editor's viewport menu.
 
+#include <algorithm>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -25,82 +27,12 @@
 
 namespace {
 
-// One create of a prepared scene; fields a step does not name stay zero.
-struct LoadStep {
-    enum Kind { Player, Enemy, Rock, Snake } kind;
-    glm::vec2 position{0.0f};
-    std::string_view asset{};
-    uint32_t enemy = 0;
-    float angle = 0.0f;
-    glm::vec2 velocity{0.0f};
-    float spin = 0.0f;
-};
-
-struct Loader {
-    std::string_view label;
-    std::vector<LoadStep> steps;
-};
-
-LoadStep player(glm::vec2 p) { return {LoadStep::Player, p}; }
-LoadStep enemy(uint32_t kind, glm::vec2 p) { return {LoadStep::Enemy, p, {}, kind}; }
-LoadStep snake(glm::vec2 p) { return {LoadStep::Snake, p, scene_assets::kSnake}; }
-LoadStep rock(std::string_view name, glm::vec2 p, float angle = 0.0f, glm::vec2 velocity = glm::vec2(0.0f),
-              float spin = 0.0f) {
-    return {LoadStep::Rock, p, name, 0, angle, velocity, spin};
-}
-
-// The welcome panel's buttons, in panel order, each with its creates in order.
-const std::vector<Loader>& loaders() {
-    static const std::vector<Loader> table = {
-        {"Load some enemies", {enemy(EnemyKindBase, {0, 10}), enemy(EnemyKindStation, {5, 4}), player({0, 0})}},
-        {"Load large structure", {player({7, 3}), rock(scene_assets::kLargeStructure, {0, 0})}},
-        {"Load some snakes", {player({0, 0}), snake({0, -3}), snake({3, 3})}},
-        {"Load circle thing", {player({0, 0}), rock(scene_assets::kCircle, {0, 0})}},
-        {"Load some shapes",
-         {rock(scene_assets::kShapes[0], {-6, 0}), rock(scene_assets::kShapes[1], {0, 0}),
-          rock(scene_assets::kShapes[2], {6, 0})}},
-        {"Load shapes hitting",
-         {rock(scene_assets::kShapes[0], {-20, -10}, 0.5f, {30, 15}), rock(scene_assets::kShapes[1], {0, 0}, 0.2f)}},
-        {"Load 2 chunks",
-         {rock(scene_assets::kHalfChunk, {0.25f, 2.0f}, 0.0f, {0.0f, -2.0f}), rock(scene_assets::kFullChunk, {0, 0})}},
-        {"Load floors",
-         {rock(scene_assets::kFloor, {4, 3}, 0.0f, {0, 0}, 10.0f),
-          rock(scene_assets::kFloor, {0, 0}, 0.0f, {0, 0}, -2.0f)}},
-    };
-    return table;
-}
-
 void load(GameScene& scene, const Loader& loader) {
     scene.reset();
-    EntityFactory& factory = scene.factory();
-    const AssetPackage& assets = scene.assets();
-    bool has_player = false;
-    for (const LoadStep& step : loader.steps) {
-        switch (step.kind) {
-        case LoadStep::Player:
-            factory.create_player(step.position);
-            has_player = true;
-            break;
-        case LoadStep::Enemy:
-            factory.create_enemy(EnemyRequest{step.enemy, step.position, step.velocity});
-            break;
-        case LoadStep::Rock: {
-            RockRequest request;
-            request.position = step.position;
-            request.angle = step.angle;
-            request.velocity = step.velocity;
-            request.angular_velocity = step.spin;
-            request.sprite = assets.get_id_by_name<SpriteAsset>(step.asset);
-            factory.create_rock(request);
-            break;
-        }
-        case LoadStep::Snake:
-            factory.create_multi_sprite(step.position, assets.get_by_name<MultiSpriteAsset>(step.asset));
-            break;
-        }
-    }
-    scene.entity_pool().flush();
+    scene.place(loader);
     // Nothing follows a scene without a ship, so it is shown around the origin where it was built.
+    const bool has_player = std::any_of(loader.steps.begin(), loader.steps.end(),
+                                        [](const LoadStep& step) { return step.kind == LoadStep::Player; });
     if (!has_player) {
         Camera& camera = scene.camera();
         camera.position = glm::vec3(0.0f);
@@ -149,6 +81,9 @@ void system_switch(GameScene& scene, const char* label, uint8_t& flag, std::stri
 void GameScene::reset() {
     EntityPool& pool = entity_pool();
     pool.clear();
+    // The sprites just dropped only marked their chunks freed; the commit would hand the slots back at the next
+    // tick, after the loader has placed its own.
+    m_chunk_pool.apply_pending();
     register_rock_entity_list(pool);
     register_entity_lists();
     // A ship that was a cloud is gone with its cloud; the effect waits parked as at start-up.
@@ -158,6 +93,33 @@ void GameScene::reset() {
         }
     }
     transition_system(PlayerCloudEffectSystem::kName, SystemGroup::Unused);
+}
+
+void GameScene::place(const Loader& loader) {
+    for (const LoadStep& step : loader.steps) {
+        switch (step.kind) {
+        case LoadStep::Player:
+            m_factory.create_player(step.position);
+            break;
+        case LoadStep::Enemy:
+            m_factory.create_enemy(EnemyRequest{step.enemy, step.position, step.velocity});
+            break;
+        case LoadStep::Rock: {
+            RockRequest request;
+            request.position = step.position;
+            request.angle = step.angle;
+            request.velocity = step.velocity;
+            request.angular_velocity = step.spin;
+            request.sprite = assets().get_id_by_name<SpriteAsset>(step.asset);
+            m_factory.create_rock(request);
+            break;
+        }
+        case LoadStep::Snake:
+            m_factory.create_multi_sprite(step.position, assets().get_by_name<MultiSpriteAsset>(step.asset));
+            break;
+        }
+    }
+    entity_pool().flush();
 }
 
 void GameScene::open_feedback_link() {
@@ -209,7 +171,7 @@ void GameScene::draw_test_bed_window() {
     ImGui::TextUnformatted("Press ` to open the debug mode.");
     ImGui::Separator();
 
-    for (const Loader& loader : loaders()) {
+    for (const Loader& loader : test_bed_loaders()) {
         const std::string label(loader.label);
         if (ImGui::Button(label.c_str())) {
             load(*this, loader);

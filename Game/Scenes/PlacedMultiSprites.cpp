@@ -9,7 +9,7 @@
 #include "Engine/Engine/Scene.h"
 #include "Game/Scenes/GameSceneAssets.h"
 
-void require_placeable_multi_sprites(const AssetPackage& package) {
+std::optional<UnplaceableMultiSprite> find_unplaceable_multi_sprite(const AssetPackage& package) {
     for (const AssetName& name : scene_assets::kAll) {
         if (name.kind != AssetKind::MultiSprite) {
             continue;
@@ -19,9 +19,16 @@ void require_placeable_multi_sprites(const AssetPackage& package) {
         if (multi == nullptr) {
             continue;
         }
-        if (const Result r = validate_placeable_multi_sprite(*multi, package); r.failed) {
-            throw std::runtime_error(
-                fmt::format("{} cannot be used: multi-sprite \"{}\": {}", kSceneAssetsPath, name.name, r.message));
+        if (Result r = validate_placeable_multi_sprite(*multi, package); r.failed) {
+            return UnplaceableMultiSprite{name.name, std::move(r.message)};
         }
+    }
+    return std::nullopt;
+}
+
+void require_placeable_multi_sprites(const AssetPackage& package) {
+    if (const std::optional<UnplaceableMultiSprite> found = find_unplaceable_multi_sprite(package)) {
+        throw std::runtime_error(
+            fmt::format("{} cannot be used: multi-sprite \"{}\": {}", kSceneAssetsPath, found->name, found->reason));
     }
 }

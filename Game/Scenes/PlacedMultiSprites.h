@@ -3,8 +3,21 @@
 // takes the package on: placing one follows its parts' names and indices, which the loader does not hold to the
 // package, since it carries every multi-sprite as stored.
 
+#include <optional>
+#include <string>
+#include <string_view>
+
 struct AssetPackage;
 
+struct UnplaceableMultiSprite {
+    std::string_view name;
+    std::string reason;
+};
+
+// The first multi-sprite the scene looks up that could not be placed safely, and why; nothing when every one
+// can. One the package lacks is left to the lookup's own failure.
+std::optional<UnplaceableMultiSprite> find_unplaceable_multi_sprite(const AssetPackage& package);
+
 // Throws std::runtime_error ("./assets.bin cannot be used: multi-sprite ...") for the first multi-sprite the scene
-// looks up that could not be placed safely. One the package lacks is left to the lookup's own failure.
+// looks up that could not be placed safely.
 void require_placeable_multi_sprites(const AssetPackage& package);

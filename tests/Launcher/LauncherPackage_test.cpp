@@ -19,7 +19,9 @@ class LauncherPackage : public testing::TestWithParam<DamagedPackage> {};
 TEST_P(LauncherPackage, TheFirstStartEndsWithOneLineNamingTheAssetAndTheFile) {
     const DamagedPackage& c = GetParam();
     TempDir dir;
-    write_package_file(c.package(), dir.path() / "assets.bin");
+    if (!write_damaged_package(c, dir.path() / "assets.bin")) {
+        GTEST_SKIP() << "this machine cannot make the file";
+    }
     LaunchOptions options;
     options.env = {"SDL_VIDEODRIVER=offscreen"};
     const LaunchResult result = run_launcher(dir.path(), options);

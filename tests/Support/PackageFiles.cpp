@@ -13,6 +13,10 @@
 #include "Common/Assets/AssetLoader.h"
 #include "Common/Assets/BinaryOutputSerialization.h"
 #include "Common/Assets/TypeIterator.h"
+#include "Engine/Platform/MemoryRoom.h"
+
+#include <glm/common.hpp>
+#include <sys/stat.h>
 
 namespace test_support {
 
@@ -124,6 +128,34 @@ const DamagedPackage kDamagedPackages[] = {
      false,
      "./assets.bin cannot be used: multi-sprite \"snake\": instance 1 is placed at (nan, 0) turned 0: a place must "
      "be finite and within 1000 units of the multi-sprite's origin"},
+    // Each snake: the head and the tail of one chunk each and 254 segments of 9 x 9 chunks, 20576 chunks; two
+    // of them and the ship's one are 41153 chunks, which "Load some snakes" places at once.
+    {"a snake of 256 instances of 81 chunks",
+     [] {
+         return package_with_long_snake(built_package(), {9, 9}, 256);
+     },
+     false,
+     "./assets.bin cannot be used: the loader \"Load some snakes\" places 41153 chunks at once, more than the "
+     "32768 of the sprite chunk pool"},
+    // 100 GiB of zeros but the first count, which claims 10^9 images of 88 bytes each once read.
+    {"a sparse file claiming 10^9 images", [] { return AssetPackage{}; }, true,
+     "Malformed asset file ./assets.bin: count 1000000000 of images at byte 0 needs 88000000000 bytes of memory, "
+     "this machine has ",
+     [](const std::filesystem::path& file) {
+         constexpr uint64_t kImages = 1000000000;
+         static_assert(sizeof(ImageAsset) == 88, "the reason's figure");
+         if (memory_room() >= kImages * sizeof(ImageAsset)) {
+             return false;
+         }
+         {
+             std::ofstream out(file, std::ios::binary | std::ios::trunc);
+             out.write(reinterpret_cast<const char*>(&kImages), sizeof kImages);
+         }
+         std::error_code error;
+         std::filesystem::resize_file(file, 100ull << 30, error);
+         struct stat info {};
+         return !error && stat(file.c_str(), &info) == 0 && uint64_t(info.st_blocks) * 512 < (1u << 20);
+     }},
 };
 
 } // namespace
@@ -189,6 +221,55 @@ AssetPackage package_without(const AssetPackage& package, const AssetName& asset
         break;
     }
     return out;
+}
+
+void grow_sprite(SpriteAsset& sprite, glm::ivec2 chunks) {
+    const glm::ivec2 old = sprite.chunkCount;
+    chunks = glm::max(chunks, old);
+    std::vector<SpriteChunkData> grown(static_cast<size_t>(chunks.x) * static_cast<size_t>(chunks.y));
+    for (size_t i = 0; i < grown.size(); ++i) {
+        const glm::ivec2 at(static_cast<int32_t>(i) % chunks.x, static_cast<int32_t>(i) / chunks.x);
+        grown[i].index = static_cast<int32_t>(i);
+        grown[i].gridPixelOffset = at * kSpriteChunkSize;
+    }
+    for (const SpriteChunkData& chunk : sprite.chunks) {
+        const glm::ivec2 at(chunk.index % old.x, chunk.index / old.x);
+        SpriteChunkData& place = grown[static_cast<size_t>(at.y * chunks.x + at.x)];
+        place = chunk;
+        place.index = at.y * chunks.x + at.x;
+    }
+    sprite.chunks = std::move(grown);
+    sprite.chunkCount = chunks;
+    sprite.cellCount = chunks * kSpriteChunkSize;
+}
+
+AssetPackage package_with_long_snake(const AssetPackage& package, glm::ivec2 segment_chunks, size_t instances) {
+    AssetPackage out = package;
+    grow_sprite(sprite_named(out, "snake/segment"), segment_chunks);
+    for (MultiSpriteAsset& multi : out.multi_sprites.m_assets) {
+        if (multi.metadata.name != "snake") {
+            continue;
+        }
+        MultiSprite& snake = multi.data;
+        const auto segment = std::find_if(snake.instances.begin(), snake.instances.end(), [&](const auto& i) {
+            return snake.sprites.at(static_cast<size_t>(i.sprite)).sprite == "snake/segment";
+        });
+        const MultiSpriteInstance more = *segment;
+        snake.instances.resize(std::max(instances, snake.instances.size()), more);
+    }
+    return out;
+}
+
+bool write_damaged_package(const DamagedPackage& damaged, const std::filesystem::path& file) {
+    if (damaged.write_file) {
+        return damaged.write_file(file);
+    }
+    write_package_file(damaged.package(), file);
+    return true;
+}
+
+bool is_damaged_reason(const DamagedPackage& damaged, std::string_view reason) {
+    return damaged.write_file ? reason.starts_with(damaged.reason) : reason == damaged.reason;
 }
 
 void PrintTo(const DamagedPackage& damaged, std::ostream* out) { *out << damaged.what; }

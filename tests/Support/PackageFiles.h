@@ -6,6 +6,9 @@
 #include <functional>
 #include <ostream>
 #include <span>
+#include <string_view>
+
+#include <glm/vec2.hpp>
 
 #include "Common/Assets/AssetPackage.h"
 #include "Common/Assets/RequiredAssets.h"
@@ -24,6 +27,14 @@ AssetPackage package_of_exactly(const AssetPackage& package, std::span<const Ass
 // `package` without the asset `asset`.
 AssetPackage package_without(const AssetPackage& package, const AssetName& asset);
 
+// `sprite` with its chunk grid grown to `chunks` (at least its own), every chunk of the grid stored: the new
+// ones empty. Its cells keep their places.
+void grow_sprite(SpriteAsset& sprite, glm::ivec2 chunks);
+
+// `package` whose snake has its segment grown to `segment_chunks` and `instances` instances: its own, then more
+// segments where its first segment lies.
+AssetPackage package_with_long_snake(const AssetPackage& package, glm::ivec2 segment_chunks, size_t instances);
+
 // A package made from the built one that the game scene cannot start on: one lacking an asset the scene looks
 // up, or one whose counts the loader refuses.
 struct DamagedPackage {
@@ -33,7 +44,17 @@ struct DamagedPackage {
     // Why the scene's start fails, as a Reload reports it after its own words; the first start says the file
     // could not be loaded first where the loader refused it.
     const char* reason;
+    // Where set, writes the file itself in place of `package` (a file no package record makes), returning
+    // false where this machine cannot hold the case (the test then skips); and `reason` is only the start of
+    // the reason, which goes on with a figure of this machine.
+    std::function<bool(const std::filesystem::path&)> write_file = nullptr;
 };
+
+// Writes `damaged` to `file`; false where this machine cannot make that file (the test skips).
+bool write_damaged_package(const DamagedPackage& damaged, const std::filesystem::path& file);
+
+// Whether `reason`, as a start or a Reload reports it after its own words, is the one `damaged` names.
+bool is_damaged_reason(const DamagedPackage& damaged, std::string_view reason);
 
 void PrintTo(const DamagedPackage& damaged, std::ostream* out);
 

@@ -11,8 +11,10 @@
 #include <set>
 #include <string>
 #include <tuple>
+#include <vector>
 
 #include <fmt/format.h>
+#include <stb_image_write.h>
 #include <sys/stat.h>
 
 #include "Common/Assets/AssetLoader.h"
@@ -671,6 +673,94 @@ TEST_F(AssetBuilder, GameContentCheckRequiresEveryAssetTheSceneLooksUp) {
             std::string::npos)
             << run.output;
     }
+}
+
+} // namespace
+
+namespace {
+
+// An image as wide as a texture may be builds; one pixel wider the game's loader refuses it, and so does the
+// builder, naming the source and writing nothing.
+TEST_F(AssetBuilder, AnImageWiderThanATextureIsRefusedAsTheGameRefusesIt) {
+    const auto write_png = [&](int width) {
+        fs::create_directories(sources);
+        const std::vector<uint32_t> pixels(static_cast<size_t>(width), 0xff3366ccu);
+        ASSERT_NE(stbi_write_png((sources / "wide.png").c_str(), width, 1, 4, pixels.data(), width * 4), 0);
+    };
+    write_png(16384);
+    ASSERT_EQ(run_builder(sources, out).exit_code, 0);
+    const AssetLoadResult built = load_assets(out.string());
+    ASSERT_FALSE(built.failed) << built.message;
+    ASSERT_EQ(built.package.images.m_assets.size(), 1u);
+    EXPECT_EQ(built.package.images.m_assets[0].width, 16384);
+
+    write_png(16385);
+    write(out, "old");
+    const BuildRun run = run_builder(sources, out);
+    EXPECT_EQ(run.exit_code, 1);
+    EXPECT_NE(run.output.find((sources / "wide.png").string() +
+                              ": the game would refuse it: size 16385 x 1 is above 16384 a side"),
+              std::string::npos)
+        << run.output;
+    EXPECT_EQ(test_support::read_file(out), "old");
+}
+
+// The game's sources with a snake of 256 instances, 254 of them segments filling 9 x 9 chunks (81 each): a snake
+// takes 1 + 254 x 81 + 1 = 20576 chunks, and "Load some snakes" places two and the ship's one, 41153, more than
+// the pool's 32768. The game check refuses it naming the snake's source; the plain build does not judge it.
+TEST_F(AssetBuilder, GameContentCheckRefusesASnakeLoaderLargerThanTheChunkPool) {
+    const fs::path real = fs::path(PELLMAR_SOURCE_ROOT) / "SourceAssets";
+    fs::copy(real, sources, fs::copy_options::recursive);
+
+    std::ifstream in(sources / "snake/segment.sprite");
+    std::string segment, line;
+    bool grid = false;
+    const std::string filled_row = std::string(288, 'g') + "\n";
+    while (std::getline(in, line)) {
+        // The 32 x 32 drawing in the middle of 288 x 288 filled cells, its own empty cells filled too, so that it
+        // stays one piece whose centre, and so its knobs' places, are the drawing's.
+        if (grid) {
+            std::replace(line.begin(), line.end(), '.', 'g');
+            line = std::string(128, 'g') + line + std::string(128, 'g');
+        }
+        segment += line + "\n";
+        if (line == "grid") {
+            grid = true;
+            for (int row = 0; row < 128; ++row) {
+                segment += filled_row;
+            }
+        }
+    }
+    in.close();
+    for (int row = 0; row < 128; ++row) {
+        segment += filled_row;
+    }
+    write(sources / "snake/segment.sprite", segment);
+
+    // Spaced as the game's snake is, each piece joined to the one before it.
+    std::string snake = R"({"instances": [{"sprite": "snake/head", "position": [0, 0], "type": "head"})";
+    for (int i = 1; i <= 255; ++i) {
+        snake +=
+            fmt::format(R"(, {{"sprite": "snake/{}", "position": [{}, 0]}})", i < 255 ? "segment" : "tail", -1.44 * i);
+    }
+    snake += R"(], "joints": [)";
+    for (int i = 0; i < 255; ++i) {
+        snake += fmt::format(R"({}{{"instances": [{}, {}], "cell_types": ["joint3", "joint2"]}})", i == 0 ? "" : ", ",
+                             i, i + 1);
+    }
+    write(sources / "snake.multisprite.json", snake + "]}");
+
+    write(out, "old");
+    const BuildRun game = run_builder(sources, out, true);
+    EXPECT_EQ(game.exit_code, 1);
+    EXPECT_NE(game.output.find((sources / "snake.multisprite.json").string() +
+                               ": the game would refuse the package: the loader \"Load some snakes\" places 41153 "
+                               "chunks at once, more than the 32768 of the sprite chunk pool"),
+              std::string::npos)
+        << game.output;
+    EXPECT_EQ(test_support::read_file(out), "old");
+
+    EXPECT_EQ(run_builder(sources, out).exit_code, 0) << "without the game check nothing places the snake";
 }
 
 } // namespace

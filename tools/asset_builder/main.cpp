@@ -1,10 +1,12 @@
 // pellmar_asset_builder [--game] <source folder> <output file>
 // Builds the asset package from its sources; with --game it also checks that the package holds
-// everything the game looks up. Errors name the source file and fail with exit code 1.
+// everything the game looks up and that what the game places at once fits its chunk pool. A package the game's
+// loader would refuse is never written. Errors name the source file and fail with exit code 1.
 
 #include "tools/asset_builder/BuildError.h"
 #include "tools/asset_builder/Builder.h"
 #include "tools/asset_builder/GameContent.h"
+#include "tools/asset_builder/PackageCheck.h"
 #include "tools/asset_builder/Writer.h"
 
 #include "Engine/Platform/FileReplace.h"
@@ -34,9 +36,14 @@ int main(int argc, char** argv) {
     const fs::path output(paths[1]);
     try {
         asset_builder::Package package = asset_builder::build_package(source_dir);
-        if (game)
+        asset_builder::check_loader_rules(package);
+        if (game) {
             asset_builder::check_game_content(package, source_dir);
+            asset_builder::check_scene_chunk_pool(package, source_dir);
+        }
         std::vector<uint8_t> bytes = asset_builder::write_package(package);
+        // The bytes themselves, as the game reads them: whatever the checks above missed is caught here.
+        asset_builder::check_written_package(bytes, output);
 
         // Whole or not at all: a full disk or any other failed write leaves the old package as it was.
         const Result written =

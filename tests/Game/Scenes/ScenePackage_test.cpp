@@ -207,14 +207,20 @@ TEST_P(ScenePackageReload, TheRunningSceneGoesOnAndTheBarSaysWhy) {
     engine.run_frame();
     const size_t sprites = scene->assets().sprites.m_assets.size();
 
-    put_package(c.package());
+    fs::remove("assets.bin");
+    if (!write_damaged_package(c, "assets.bin")) {
+        engine.shutdown();
+        GTEST_SKIP() << "this machine cannot make the file";
+    }
     engine.event_bus().publish(ReloadEvent{});
     engine.run_frame();
     engine.run_frame();
 
     // The Control Bar's line.
-    const std::string notice = std::string("Reload failed, the running scene is kept: ") + c.reason;
-    EXPECT_EQ(engine.control_bar_notice(), notice);
+    const std::string notice = engine.control_bar_notice();
+    const std::string_view words = "Reload failed, the running scene is kept: ";
+    EXPECT_TRUE(notice.starts_with(words) && is_damaged_reason(c, std::string_view(notice).substr(words.size())))
+        << notice << "\nexpected: " << words << c.reason;
     EXPECT_EQ(reported, std::vector<std::string>{notice});
     EXPECT_EQ(engine.current_scene(), scene);
     EXPECT_EQ(scene->assets().sprites.m_assets.size(), sprites) << "the package it ran on";
