@@ -189,7 +189,9 @@ SimulationTick Engine::run_frame() {
     if (m_pending_scene) {
         switch_scene();
     }
-    if (replaying()) {
+    if (reading_recording()) {
+        read_frame(tick);
+    } else if (replaying()) {
         replay_frame(tick);
     } else {
         live_frame(tick);
