@@ -154,6 +154,9 @@ private:
     // Reads a slice of the recording under way; at its end the play-back starts (a failure is reported).
     void read_recording_slice();
     uint64_t read_now() const;
+    // A restart or another scene that is not the play-back's own ends the play-back: its records would be fed to
+    // a scene they were not recorded on.
+    void end_play_back_for_switch(bool restart);
     void draw_seek_viewport();
     // The "Viewport" tile's window, opened with the tile's own flags and `extra_flags` and kept behind the other
     // panels; end_viewport_tile closes it whatever begin returned.
@@ -231,6 +234,8 @@ private:
         int32_t start_index = 0;
     };
     std::optional<PendingPlay> m_pending_play;
+    // The scene restart at the next switch is the recording's or the play-back's own.
+    bool m_replay_restart_pending = false;
     // The "Recording" panel's "Start at index".
     int32_t m_panel_start_index = 0;
 

@@ -57,6 +57,7 @@ void Engine::restart_for_replay() {
     random_seed(0);
     if (m_current_scene) {
         m_pending_scene = m_current_scene;
+        m_replay_restart_pending = true;
     }
     // In place: the axes keep their pointer to the input state. The viewport in effect stays.
     const ViewportRect viewport = m_input.viewport();
@@ -154,6 +155,17 @@ float Engine::reading_progress() const {
 }
 
 void Engine::stop_reading() { m_pending_play.reset(); }
+
+void Engine::end_play_back_for_switch(bool restart) {
+    stop_playing();
+    const std::string line = restart ? "Reload restarted the scene: the play-back has ended"
+                                     : "Another scene started: the play-back has ended";
+    {
+        LogGuard scope(LogLevelWarning, LogEngine, 1);
+        LOGF("{}", line);
+    }
+    m_recording_notice.show(line);
+}
 
 void Engine::stop_playing() {
     m_recording_state = kRecordingIdle;
