@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -61,6 +62,8 @@ struct ReloadCase {
     // The package the Reload finds: the game's own, or one cut short, which the scene survives unrestarted.
     bool damaged_package;
 };
+
+void PrintTo(const ReloadCase& c, std::ostream* out) { *out << c.name; }
 
 class ReloadDuringPlayBack : public ::testing::TestWithParam<ReloadCase> {
 protected:

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <functional>
 #include <limits>
+#include <ostream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -340,6 +341,8 @@ struct Room {
     uint64_t room;
     std::string message; // empty: the file is read
 };
+
+void PrintTo(const Room& room, std::ostream* out) { *out << room.name; }
 
 class RecordingInMemory : public ::testing::TestWithParam<Room> {};
 
