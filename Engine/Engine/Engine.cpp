@@ -105,6 +105,8 @@ void Engine::switch_scene() {
     // A reload reads and checks the package before the running scene stops: a damaged or missing file then
     // keeps the scene running instead of ending the game.
     const bool restart = m_current_scene && m_pending_scene == m_current_scene;
+    const bool own_restart = restart && m_replay_restart_pending;
+    m_replay_restart_pending = false;
     std::optional<AssetLoadResult> reloaded;
     if (restart) {
         reloaded = load_assets(kSceneAssetsPath);
@@ -114,6 +116,9 @@ void Engine::switch_scene() {
                            fmt::format("Reload failed, the running scene is kept: {}", reloaded->message));
             return;
         }
+    }
+    if (replaying() && !own_restart) {
+        end_play_back_for_switch(restart);
     }
     if (m_current_scene) {
         LOGF("Stopping old scene");
@@ -189,7 +194,9 @@ SimulationTick Engine::run_frame() {
     if (m_pending_scene) {
         switch_scene();
     }
-    if (replaying()) {
+    if (reading_recording()) {
+        read_frame(tick);
+    } else if (replaying()) {
         replay_frame(tick);
     } else {
         live_frame(tick);

@@ -2,6 +2,7 @@
 // The engine: owns the clock, the event bus, the render back end and the scenes, and runs the main loop.
 
 #include <cstdint>
+#include <istream>
 #include <memory>
 #include <optional>
 #include <string>
@@ -91,8 +92,16 @@ public:
     void cancel_recording();
     // Writes the records to "recording.bin"; a file that cannot be written is reported.
     void finish_recording();
-    // Reads "recording.bin"; a missing or damaged file leaves the engine idle with one log line.
+    // Reads "recording.bin", then plays it; a missing or damaged file, or one that claims more than memory holds,
+    // leaves the engine idle with one log line. A long file is read a slice a frame (kSeekSliceNs of reading at
+    // most), the frames between showing the read's progress, as a long seek does.
     void play_recording(bool paused, int32_t start_index);
+    // A Play whose file is still being read.
+    bool reading_recording() const { return m_pending_play.has_value(); }
+    // The share of the file the read under way has read, 0 to 1.
+    float reading_progress() const;
+    // Leaves a read under way: the game goes on as it was.
+    void stop_reading();
     void stop_playing();
     void pause_playing();
     void resume_playing();
@@ -136,9 +145,18 @@ private:
     void report_failure(PanelNotice& panel, const std::string& line);
     void live_frame(const SimulationTick& tick);
     void replay_frame(const SimulationTick& live);
-    // A frame of a seek between its slices: the platform's and the engine's events arrive, and the window shows
-    // the progress over the last picture; the scene is neither ticked, drawn nor fed input.
+    // A frame of a seek or of a recording's read between its slices: the platform's and the engine's events
+    // arrive, and the window shows the progress over the last picture; the scene is neither ticked, drawn nor fed
+    // input.
     void seek_frame(const SimulationTick& live);
+    // A frame while a recording is read: a slice of the read, then a frame as between a seek's slices.
+    void read_frame(const SimulationTick& live);
+    // Reads a slice of the recording under way; at its end the play-back starts (a failure is reported).
+    void read_recording_slice();
+    uint64_t read_now() const;
+    // A restart or another scene that is not the play-back's own ends the play-back: its records would be fed to
+    // a scene they were not recorded on.
+    void end_play_back_for_switch(bool restart);
     void draw_seek_viewport();
     // The "Viewport" tile's window, opened with the tile's own flags and `extra_flags` and kept behind the other
     // panels; end_viewport_tile closes it whatever begin returned.
@@ -207,6 +225,17 @@ private:
     // While recording, a release of held input asked for by the viewport panel waits for the next frame's
     // record, so that the play-back applies it at the same point of the run.
     bool m_release_pending = false;
+    // A "Play" or "Play Paused" whose file is still being read, a slice a frame.
+    struct PendingPlay {
+        std::unique_ptr<std::istream> file;
+        // Reads from `file`.
+        std::unique_ptr<RecordingReader> reader;
+        bool paused = false;
+        int32_t start_index = 0;
+    };
+    std::optional<PendingPlay> m_pending_play;
+    // The scene restart at the next switch is the recording's or the play-back's own.
+    bool m_replay_restart_pending = false;
     // The "Recording" panel's "Start at index".
     int32_t m_panel_start_index = 0;
 

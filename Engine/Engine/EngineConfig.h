@@ -16,4 +16,7 @@ struct EngineConfig : WindowConfig {
     // Nanoseconds read to end a slice of a long seek; empty means the monotonic clock. Which frame a record is
     // replayed in never changes the world, so tests may slice a seek as they like.
     std::function<uint64_t()> seek_time_source;
+    // Nanoseconds read to end a slice of a long recording's read; empty means the monotonic clock. The records
+    // read are the same whichever frames the slices fell in.
+    std::function<uint64_t()> read_time_source;
 };

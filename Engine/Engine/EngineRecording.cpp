@@ -19,6 +19,7 @@
 #include "Engine/Graphics/RenderCommands.h"
 #include "Engine/Log.h"
 #include "Engine/Platform/FileReplace.h"
+#include "Engine/Platform/MemoryRoom.h"
 #include "Engine/Platform/RegularFile.h"
 #include "Engine/Random.h"
 
@@ -36,6 +37,17 @@ RecordedEvent as_raw(const SDL_Event& event) {
     return raw;
 }
 
+// A stream over an open file descriptor, which it owns and closes.
+class DescriptorStream final : public std::istream {
+public:
+    explicit DescriptorStream(int fd) : std::istream(nullptr), m_buffer(fd, std::ios::in | std::ios::binary) {
+        rdbuf(&m_buffer);
+    }
+
+private:
+    __gnu_cxx::stdio_filebuf<char> m_buffer;
+};
+
 } // namespace
 
 void Engine::restart_for_replay() {
@@ -45,6 +57,7 @@ void Engine::restart_for_replay() {
     random_seed(0);
     if (m_current_scene) {
         m_pending_scene = m_current_scene;
+        m_replay_restart_pending = true;
     }
     // In place: the axes keep their pointer to the input state. The viewport in effect stays.
     const ViewportRect viewport = m_input.viewport();
@@ -78,30 +91,80 @@ void Engine::finish_recording() {
 }
 
 void Engine::play_recording(bool paused, int32_t start_index) {
-    std::vector<TickRecord> read;
-    Result result;
     // Refused before any read when it is not a regular file: a named pipe would block the game.
     OpenedFile file = open_regular_file(kRecordingFile);
     if (file.fd < 0) {
-        result = Result::fail(file.reason);
-    } else {
-        // The buffer owns the descriptor and closes it.
-        __gnu_cxx::stdio_filebuf<char> buffer(file.fd, std::ios::in | std::ios::binary);
-        std::istream in(&buffer);
-        result = read_recording(read, in);
-    }
-    if (result.failed) {
         // Nothing changes: no restart, no play-back.
+        m_recording_state = kRecordingIdle;
+        report_failure(m_recording_notice, fmt::format("Cannot play {}: {}", kRecordingFile, file.reason));
+        return;
+    }
+    PendingPlay play;
+    play.file = std::make_unique<DescriptorStream>(file.fd);
+    play.reader = std::make_unique<RecordingReader>(*play.file, memory_room());
+    play.paused = paused;
+    play.start_index = start_index;
+    m_pending_play = std::move(play);
+    // A short file is read whole here, and its play-back starts at the next frame as it always did.
+    read_recording_slice();
+}
+
+uint64_t Engine::read_now() const { return m_config.read_time_source ? m_config.read_time_source() : monotonic_ns(); }
+
+void Engine::read_recording_slice() {
+    RecordingReader& reader = *m_pending_play->reader;
+    const uint64_t slice_start = read_now();
+    const Result result = reader.read_some([&] { return read_now() - slice_start >= kSeekSliceNs; });
+    if (result.failed) {
+        m_pending_play.reset();
         m_recording_state = kRecordingIdle;
         report_failure(m_recording_notice, fmt::format("Cannot play {}: {}", kRecordingFile, result.message));
         return;
     }
+    if (!reader.done()) {
+        return;
+    }
+    std::vector<TickRecord> read = reader.take();
+    const bool paused = m_pending_play->paused;
+    const int32_t start_index = m_pending_play->start_index;
+    m_pending_play.reset();
     m_recording_state = paused ? kReplayPaused : kReplayPlaying;
     m_replay_index = 0;
     m_replay_steps = start_index;
     m_records = std::move(read);
     m_total_recorded_events = 0;
     restart_for_replay();
+}
+
+void Engine::read_frame(const SimulationTick& live) {
+    // The frame that ends the run reads no more.
+    if (!live.quit) {
+        read_recording_slice();
+    }
+    // Also the frame whose slice ended the read: the play-back's restart and first record come with the next
+    // frame, as after a file read whole, and no live input reaches the fresh input state before them.
+    seek_frame(live);
+}
+
+float Engine::reading_progress() const {
+    if (!m_pending_play || m_pending_play->reader->file_bytes() == 0) {
+        return 0.0f;
+    }
+    const RecordingReader& reader = *m_pending_play->reader;
+    return static_cast<float>(static_cast<double>(reader.bytes_read()) / static_cast<double>(reader.file_bytes()));
+}
+
+void Engine::stop_reading() { m_pending_play.reset(); }
+
+void Engine::end_play_back_for_switch(bool restart) {
+    stop_playing();
+    const std::string line = restart ? "Reload restarted the scene: the play-back has ended"
+                                     : "Another scene started: the play-back has ended";
+    {
+        LogGuard scope(LogLevelWarning, LogEngine, 1);
+        LOGF("{}", line);
+    }
+    m_recording_notice.show(line);
 }
 
 void Engine::stop_playing() {
@@ -319,6 +382,12 @@ void Engine::draw_recording_panel() {
         // The buttons of the state the panel starts in; the texts show the state after them.
         switch (m_recording_state) {
         case kRecordingIdle:
+            if (reading_recording()) {
+                if (ImGui::Button("Stop")) {
+                    stop_reading();
+                }
+                break;
+            }
             if (ImGui::Button("Record")) {
                 start_recording();
             }
@@ -402,6 +471,15 @@ void Engine::draw_recording_panel() {
                 ImGui::Text("Seeking to tick %d", target);
                 const float done = target > 0 ? static_cast<float>(m_replay_index) / static_cast<float>(target) : 1.0f;
                 ImGui::ProgressBar(done, ImVec2(-1.0f, 0.0f));
+            }
+            break;
+        case kRecordingIdle:
+            if (reading_recording()) {
+                const RecordingReader& reader = *m_pending_play->reader;
+                ImGui::Text("Reading %s", kRecordingFile);
+                ImGui::Text("%llu of %llu records", static_cast<unsigned long long>(reader.records_read()),
+                            static_cast<unsigned long long>(reader.record_count()));
+                ImGui::ProgressBar(reading_progress(), ImVec2(-1.0f, 0.0f));
             }
             break;
         default:

@@ -13,6 +13,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <iosfwd>
 #include <string>
 #include <vector>
@@ -43,7 +44,60 @@ bool is_recorded_event_type(uint32_t type);
 bool is_valid_recorded_event(const RecordedEvent& event);
 
 void write_recording(const std::vector<TickRecord>& records, std::ostream& out);
-// Reads a whole file into `records`. The file is untrusted: every count is bounded by the bytes left, every
-// event must be a valid recorded one and every tick record sane. On failure `records` is empty and the result
-// says where the file went wrong; nothing large is allocated before the bytes are there.
+
+// Reads a recording a part at a time, so that a long file can be read across frames. The file is untrusted:
+// every count is bounded by the bytes left and by the memory the reader may take, every event must be a valid
+// recorded one and every tick record sane. The memory the count claims is charged before anything is allocated,
+// memory is used only as records are read, and an allocation that fails is a failed read, not the end of the
+// game.
+class RecordingReader {
+public:
+    // `memory_room`: the bytes the records may take in memory (see memory_room()). The stream must outlive the
+    // reader.
+    RecordingReader(std::istream& in, uint64_t memory_room);
+
+    // Reads on until the last record, a fault, or `out_of_time` says to stop; it is asked after every
+    // kRecordsPerCheck records and every kBytesPerCheck bytes of events. A failure says where the file went wrong
+    // and leaves no record; every later call returns it again.
+    Result read_some(const std::function<bool()>& out_of_time);
+    bool done() const { return m_done; }
+    // The count the file claims (0 until it is read) and how far the read has got.
+    uint64_t record_count() const { return m_count; }
+    uint64_t records_read() const { return m_records.size(); }
+    uint64_t file_bytes() const { return m_file_bytes; }
+    uint64_t bytes_read() const { return m_file_bytes - m_left; }
+    // The records, once done.
+    std::vector<TickRecord> take() { return std::move(m_records); }
+
+    static constexpr uint64_t kRecordsPerCheck = 64;
+    static constexpr uint64_t kBytesPerCheck = 64 * 1024;
+
+private:
+    Result start();
+    Result read_on(const std::function<bool()>& out_of_time);
+    Result fail(std::string message);
+    bool get(void* to, uint64_t size);
+    // Charges `bytes` of memory against what is left of the room; false when they do not fit.
+    bool charge(uint64_t bytes);
+
+    std::istream& m_in;
+    uint64_t m_room;
+    uint64_t m_file_bytes = 0;
+    uint64_t m_left = 0;
+    uint64_t m_count = 0;
+    bool m_started = false;
+    bool m_done = false;
+    Result m_failure;
+    std::vector<TickRecord> m_records;
+    // The record under way: its events are read in parts as well, so one record of many events does not hold
+    // up a frame.
+    bool m_in_record = false;
+    TickRecord m_current;
+    uint64_t m_current_events = 0;
+};
+
+// Reads a whole file into `records`, charging its memory against memory_room(). On failure `records` is empty
+// and the result says where the file went wrong.
 Result read_recording(std::vector<TickRecord>& records, std::istream& in);
+// The same with the memory the records may take given.
+Result read_recording(std::vector<TickRecord>& records, std::istream& in, uint64_t memory_room);

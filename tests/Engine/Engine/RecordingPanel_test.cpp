@@ -1,10 +1,14 @@
 // The "Recording" panel pressed through the GUI, and the play-back states it drives: play, pause, steps
 // forward and backward, restart, the end of the records, and files that cannot be played.
 
+#include <algorithm>
+#include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -16,6 +20,7 @@
 #include "Engine/Engine/Interrupt.h"
 #include "Engine/Engine/Recording.h"
 #include "Engine/Engine/Scene.h"
+#include "Engine/Platform/MemoryRoom.h"
 #include "Engine/Random.h"
 #include "RecordingPanelFrames.h"
 #include "Support/FileSizeLimit.h"
@@ -49,6 +54,12 @@ public:
     void on_render(const SimulationTick&) override {}
     void on_editor_ui(const SimulationTick&) override {}
 };
+
+RecordedEvent raw_event(const SDL_Event& event) {
+    RecordedEvent raw;
+    std::memcpy(raw.data(), &event, raw.size());
+    return raw;
+}
 
 std::vector<uint32_t> range(uint32_t from, uint32_t to) {
     std::vector<uint32_t> out;
@@ -107,10 +118,14 @@ protected:
     // A seek's slices are timed on this clock: each read takes seek_step_ns, or the real time while it is 0.
     uint64_t seek_step_ns = 0;
     uint64_t seek_ns = 0;
+    // The same for the slices of a recording's read.
+    uint64_t read_step_ns = 0;
+    uint64_t read_ns = 0;
     Engine engine{[this] {
         EngineConfig config = windowless_config();
         config.report_failure = [this](std::string_view line) { reported.emplace_back(line); };
         config.seek_time_source = [this] { return seek_step_ns == 0 ? monotonic_ns() : seek_ns += seek_step_ns; };
+        config.read_time_source = [this] { return read_step_ns == 0 ? monotonic_ns() : read_ns += read_step_ns; };
         return config;
     }()};
     std::shared_ptr<ReplayScene> scene = std::make_shared<ReplayScene>();
@@ -383,6 +398,157 @@ TEST_F(RecordingPanel, AFailedPlayShowsWhyUntilTheNextActionInThePanel) {
     EXPECT_EQ(panel_texts().find("Cannot play"), std::string::npos) << panel_texts();
     EXPECT_TRUE(engine.recording_notice().empty());
     press("Cancel");
+}
+
+// The read's clock is asked at the slice's start and after every kRecordsPerCheck records: with each read taking a
+// third of a slice, the third check ends it.
+constexpr uint64_t kRecordsPerSlice = 3 * RecordingReader::kRecordsPerCheck;
+
+TEST_F(RecordingPanel, ALongRecordingIsReadASliceAFrameWithItsProgressThenPlaysAsOneReadWhole) {
+    constexpr uint32_t kCount = 1000;
+    write_file(kCount);
+    // The model: the file read whole by the press, then played to its end.
+    engine.play_recording(false, 0);
+    ASSERT_FALSE(engine.reading_recording());
+    while (engine.replaying()) {
+        frame();
+    }
+    const std::vector<uint32_t> whole = scene->ticks;
+    ASSERT_EQ(whole, ticked(0, kCount));
+    const int32_t whole_draw = scene->first_draw;
+    const int whole_rand = scene->first_rand;
+
+    read_step_ns = kThirdOfASlice;
+    const int starts = scene->starts;
+    engine.play_recording(false, 0);
+    ASSERT_TRUE(engine.reading_recording());
+    uint64_t read = kRecordsPerSlice;
+    const std::vector<uint32_t> live = scene->ticks;
+    while (engine.reading_recording()) {
+        // The panel of the frame shows the read as it stood before the frame's slice.
+        const uint64_t shown = read;
+        const std::string texts = panel_texts();
+        read = std::min<uint64_t>(read + kRecordsPerSlice, kCount);
+        EXPECT_NE(texts.find("Reading recording.bin"), std::string::npos) << texts;
+        EXPECT_NE(texts.find(fmt::format("{} of {} records", shown, kCount)), std::string::npos) << texts;
+        EXPECT_NE(texts.find("Stop"), std::string::npos) << texts;
+        EXPECT_EQ(texts.find("[ Record ]"), std::string::npos) << "no other button: " << texts;
+        EXPECT_EQ(texts.find("[ Play"), std::string::npos) << texts;
+        if (engine.reading_recording()) {
+            ASSERT_EQ(engine.reading_progress(),
+                      static_cast<float>(static_cast<double>(8 + 63 * read) / static_cast<double>(8 + 63 * kCount)));
+        }
+        // Frames go on while the file is read; the scene waits, neither ticked nor restarted.
+        ASSERT_EQ(scene->ticks, live);
+        ASSERT_EQ(scene->starts, starts);
+    }
+    EXPECT_EQ(read, kCount);
+    EXPECT_EQ(engine.recording_state(), Engine::kReplayPlaying);
+    EXPECT_EQ(engine.records().size(), kCount);
+    while (engine.replaying()) {
+        frame();
+    }
+    EXPECT_EQ(scene->starts, starts + 1);
+    EXPECT_EQ(scene->ticks, whole) << "the same records in the same order";
+    EXPECT_EQ(scene->first_draw, whole_draw);
+    EXPECT_EQ(scene->first_rand, whole_rand);
+}
+
+TEST_F(RecordingPanel, StopLeavesARecordingsReadAtOnceAndTheGameGoesOn) {
+    write_file(1000);
+    read_step_ns = kThirdOfASlice;
+    engine.play_recording(false, 0);
+    frame();
+    ASSERT_TRUE(engine.reading_recording());
+    const int starts = scene->starts;
+    // Pressed in the panel drawn before the second frame's slice.
+    press("Stop");
+    EXPECT_FALSE(engine.reading_recording());
+    EXPECT_EQ(engine.recording_state(), Engine::kRecordingIdle);
+    frame();
+    EXPECT_EQ(scene->starts, starts) << "no restart";
+    EXPECT_LT(scene->ticks.back(), 100u) << "live again";
+    EXPECT_NE(panel_texts().find("Play Paused"), std::string::npos) << "the idle panel";
+}
+
+TEST_F(RecordingPanel, AQuitDuringARecordingsReadEndsTheRunAtTheNextFrame) {
+    write_file(1000);
+    read_step_ns = kThirdOfASlice;
+    engine.play_recording(false, 0);
+    ASSERT_TRUE(engine.reading_recording());
+    raise_interrupt_request();
+    // The frame reads its slice and delivers the request; the next one ends the run and reads nothing.
+    EXPECT_FALSE(engine.run_frame().quit);
+    EXPECT_TRUE(engine.reading_recording());
+    const float two_slices = static_cast<float>(static_cast<double>(8 + 63 * 2 * kRecordsPerSlice) / (8 + 63 * 1000));
+    EXPECT_EQ(engine.reading_progress(), two_slices);
+    EXPECT_TRUE(engine.run_frame().quit);
+    EXPECT_EQ(engine.reading_progress(), two_slices) << "the last frame reads no more";
+}
+
+TEST_F(RecordingPanel, ALongRecordingReadOnTheRealClockTakesFramesAndGetsEveryRecord) {
+    // 1,000,000 records with a few events each: 63 MB read on the real clock.
+    std::vector<TickRecord> records(1'000'000);
+    for (uint32_t i = 0; i < records.size(); ++i) {
+        records[i].tick.tick = 100 + i;
+        records[i].tick.delta_time = 1.0f / 60.0f;
+        records[i].tick.fixed_delta_time = 1.0f / 60.0f;
+        records[i].tick.run_simulation_tick = 1;
+        records[i].viewport = ViewportRect{0, 0, 400, 400};
+        if (i % 1000 == 0) {
+            records[i].events.push_back(raw_event(key_event(SDL_SCANCODE_W, i % 2000 == 0)));
+        }
+    }
+    std::string bytes;
+    {
+        std::ostringstream out(std::ios::binary);
+        write_recording(records, out);
+        bytes = out.str();
+    }
+    std::ofstream(kRecordingFile, std::ios::binary | std::ios::trunc) << bytes;
+    engine.play_recording(true, 0);
+    int frames = 0;
+    while (engine.reading_recording()) {
+        frame();
+        ++frames;
+    }
+    EXPECT_GT(frames, 1) << "the read took frames";
+    ASSERT_EQ(engine.recording_state(), Engine::kReplayPaused);
+    std::ostringstream again(std::ios::binary);
+    write_recording(engine.records(), again);
+    EXPECT_TRUE(again.str() == bytes) << "every record read as written";
+}
+
+TEST_F(RecordingPanel, ASparseRecordingClaimingMoreThanMemoryIsRefusedAtOnceAndTheGameGoesOn) {
+    // 100 GiB on the disk's books, a few bytes on the disk: a count of 1.5 x 10^9 records fits the size.
+    {
+        std::ofstream out(kRecordingFile, std::ios::binary | std::ios::trunc);
+        const uint64_t count = 1'500'000'000;
+        out.write(reinterpret_cast<const char*>(&count), sizeof count);
+    }
+    std::filesystem::resize_file(kRecordingFile, uint64_t{100} << 30);
+    ASSERT_LT(memory_room() / sizeof(TickRecord), 1'500'000'000u) << "a machine that holds the claim";
+    const int starts = scene->starts;
+    const auto start = std::chrono::steady_clock::now();
+    press("Play");
+    const auto took = std::chrono::steady_clock::now() - start;
+    EXPECT_LT(took, std::chrono::milliseconds(500));
+    EXPECT_FALSE(engine.reading_recording());
+    EXPECT_EQ(engine.recording_state(), Engine::kRecordingIdle);
+    ASSERT_EQ(reported.size(), 1u) << "the terminal gets it";
+    const std::string& line = reported[0];
+    const std::string claim = fmt::format("{:.1f} GB", 1.5 * static_cast<double>(sizeof(TickRecord)));
+    EXPECT_TRUE(line.starts_with(
+        fmt::format("Cannot play recording.bin: 1500000000 records would take {} of memory, more than the ", claim)))
+        << line;
+    EXPECT_TRUE(line.ends_with(" the game can still take")) << line;
+    EXPECT_NE(panel_texts().find(line), std::string::npos);
+    // The game goes on, live.
+    frame();
+    frame();
+    EXPECT_EQ(scene->starts, starts);
+    EXPECT_LT(scene->ticks.back(), 100u);
+    std::filesystem::remove(kRecordingFile);
 }
 
 struct BadFile {

@@ -4,17 +4,25 @@
 
 #include <cmath>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <limits>
+#include <ostream>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include <SDL.h>
+#include <fmt/format.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 #include "Engine/Engine/SimulationClock.h"
+#include "Support/GuardedChild.h"
 #include "Support/InputEvents.h"
+#include "Support/Launcher.h"
 
 using namespace test_support;
 
@@ -323,6 +331,132 @@ INSTANTIATE_TEST_SUITE_P(
                }),
                ""}),
     [](const ::testing::TestParamInfo<Damage>& info) { return std::string(info.param.name); });
+
+// sample() holds 3 records with 2, 0 and 5 events.
+constexpr uint64_t kSampleRecords = 3 * sizeof(TickRecord);
+constexpr uint64_t kSampleMemory = kSampleRecords + 7 * sizeof(RecordedEvent);
+
+struct Room {
+    const char* name;
+    uint64_t room;
+    std::string message; // empty: the file is read
+};
+
+void PrintTo(const Room& room, std::ostream* out) { *out << room.name; }
+
+class RecordingInMemory : public ::testing::TestWithParam<Room> {};
+
+TEST_P(RecordingInMemory, IsReadOnlyWhenTheMemoryItClaimsIsThere) {
+    const std::string bytes = bytes_of(sample());
+    std::istringstream in(bytes, std::ios::binary);
+    std::vector<TickRecord> read = sample();
+    const Result result = read_recording(read, in, GetParam().room);
+    if (GetParam().message.empty()) {
+        ASSERT_FALSE(result.failed) << result.message;
+        EXPECT_EQ(bytes_of(read), bytes);
+        return;
+    }
+    EXPECT_TRUE(result.failed);
+    EXPECT_NE(result.message.find(GetParam().message), std::string::npos) << result.message;
+    EXPECT_TRUE(read.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, RecordingInMemory,
+    ::testing::Values(
+        Room{"exactly_its_memory", kSampleMemory, ""},
+        Room{"a_byte_short_of_the_last_records_events", kSampleMemory - 1,
+             "record 2 of 3: 5 events would take more memory than the game can still take"},
+        Room{"a_byte_short_of_the_first_records_events", kSampleRecords + 2 * sizeof(RecordedEvent) - 1,
+             "record 0 of 3: 2 events would take more memory"},
+        Room{"a_byte_short_of_the_records", kSampleRecords - 1,
+             fmt::format("3 records would take {} bytes of memory, more than the {} bytes the game can still take",
+                         kSampleRecords, kSampleRecords - 1)},
+        Room{"none", 0, "3 records would take"}),
+    [](const ::testing::TestParamInfo<Room>& info) { return std::string(info.param.name); });
+
+TEST(RecordingReader, StopsWhenTimeIsUpEvenInsideARecordOfManyEvents) {
+    // 200 records; record 100 holds more events than one check's bytes, every tenth one.
+    std::vector<TickRecord> records;
+    for (uint32_t i = 0; i < 200; ++i) {
+        records.push_back(record(i, {}));
+    }
+    const uint64_t many = RecordingReader::kBytesPerCheck / kRecordedEventSize + 10;
+    for (uint64_t k = 0; k < many; ++k) {
+        records[100].events.push_back(raw(key_event(SDL_SCANCODE_A, k % 2 == 0)));
+    }
+    for (uint32_t i = 0; i < 200; i += 10) {
+        records[i].events.push_back(raw(mouse_motion_event(1, 2, 3, 4)));
+    }
+    const std::string bytes = bytes_of(records);
+    std::istringstream in(bytes, std::ios::binary);
+    RecordingReader reader(in, UINT64_MAX);
+    // Time is always up: every call reads up to the next check.
+    std::vector<uint64_t> records_read;
+    std::vector<uint64_t> bytes_read;
+    for (int call = 0; call < 100 && !reader.done(); ++call) {
+        const Result result = reader.read_some([] { return true; });
+        ASSERT_FALSE(result.failed) << result.message;
+        records_read.push_back(reader.records_read());
+        bytes_read.push_back(reader.bytes_read());
+    }
+    ASSERT_TRUE(reader.done());
+    EXPECT_EQ(reader.record_count(), 200u);
+    EXPECT_EQ(reader.file_bytes(), bytes.size());
+    const uint64_t per_check = RecordingReader::kRecordsPerCheck;
+    // 64 records; then up to record 100 and its events until a check's bytes of events are read (records 70, 80
+    // and 90 gave one each); the rest of its events and 64 more records; the rest.
+    ASSERT_EQ(records_read, (std::vector<uint64_t>{per_check, 100, 101 + per_check, 200}));
+    const uint64_t before_100 = bytes_of(std::vector<TickRecord>(records.begin(), records.begin() + 100)).size();
+    const uint64_t events_of_100_read =
+        (RecordingReader::kBytesPerCheck - 3 * kRecordedEventSize + kRecordedEventSize - 1) / kRecordedEventSize;
+    ASSERT_LT(events_of_100_read, many);
+    EXPECT_EQ(bytes_read[1], before_100 + kRecordHeaderSize + events_of_100_read * kRecordedEventSize);
+    EXPECT_EQ(bytes_read.back(), bytes.size());
+    EXPECT_EQ(bytes_of(reader.take()), bytes) << "the records read in parts are the file's";
+}
+
+TEST(RecordingReader, AnAllocationThatFailsIsAFailedRead) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "the sanitizers' allocators end the process where the system refuses memory";
+#else
+    // A sparse file claiming 1.5 x 10^9 records, read under an address-space limit of 512 MB above what the
+    // process maps: once told there is room for them, and once with the room the system reports.
+    TempDir dir;
+    const std::filesystem::path file = dir.path() / "recording.bin";
+    {
+        std::ofstream out(file, std::ios::binary);
+        const uint64_t count = 1'500'000'000;
+        out.write(reinterpret_cast<const char*>(&count), sizeof count);
+    }
+    std::filesystem::resize_file(file, uint64_t{100} << 30);
+    const GuardedOutcome outcome = run_guarded([&] {
+        rlimit limit{};
+        getrlimit(RLIMIT_AS, &limit);
+        std::ifstream statm("/proc/self/statm");
+        uint64_t pages = 0;
+        statm >> pages;
+        limit.rlim_cur = pages * static_cast<uint64_t>(sysconf(_SC_PAGESIZE)) + (uint64_t{512} << 20);
+        if (setrlimit(RLIMIT_AS, &limit) != 0) {
+            return std::string("no limit");
+        }
+        std::string report;
+        for (const bool told_room : {true, false}) {
+            std::ifstream in(file, std::ios::binary);
+            std::vector<TickRecord> read;
+            const Result result = told_room ? read_recording(read, in, UINT64_MAX) : read_recording(read, in);
+            report += result.message + "\n";
+        }
+        return report;
+    });
+    ASSERT_TRUE(outcome.finished);
+    EXPECT_EQ(outcome.exit_code, 0);
+    ASSERT_NE(outcome.report, "no limit");
+    EXPECT_NE(outcome.report.find("memory ran out after 0 of 1500000000 records\n"), std::string::npos)
+        << outcome.report;
+    EXPECT_NE(outcome.report.find("1500000000 records would take"), std::string::npos) << outcome.report;
+#endif
+}
 
 TEST(RecordingFile, CapturesOnlyTheRecordedInputTypes) {
     for (uint32_t type : {SDL_KEYDOWN, SDL_KEYUP, SDL_MOUSEMOTION, SDL_MOUSEBUTTONDOWN, SDL_MOUSEBUTTONUP,
