@@ -22,13 +22,14 @@ int g_terminal = -1;
 
 // Both streams go to one "game.log": one open file shared through dup2, so the two streams never
 // overwrite each other, and line-buffered so nothing is lost when the process ends on an error.
-// When the file cannot be made (read-only directory, full disk) or is no regular file, the output stays on
-// the terminal.
+// When the file cannot be made (read-only directory, full disk), is no regular file of this game's to empty (a
+// link, a file with other names) or is held by another game in the same folder, the output stays on the
+// terminal.
 void redirect_output_to_log() {
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
     // Anything there but a regular file (a named pipe would block the open) is refused like a file that cannot
     // be made.
-    OpenedFile opened = open_regular_file_to_write("game.log");
+    HeldFile opened = open_regular_file_to_write("game.log");
     if (opened.fd < 0) {
         std::fprintf(stderr, "Cannot open game.log: %s; the log goes to the terminal\n", opened.reason.c_str());
         return;
@@ -40,6 +41,8 @@ void redirect_output_to_log() {
     dup2(log, STDOUT_FILENO);
     dup2(log, STDERR_FILENO);
     close(log);
+    // opened.lock stays open until the process ends: while it is held, a second game started here leaves this
+    // log alone.
     std::setvbuf(stderr, nullptr, _IONBF, 0);
 }
 

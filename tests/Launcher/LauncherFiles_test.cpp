@@ -1,7 +1,8 @@
 // The files the real game opens besides its package, when something else is at their names: "game.log" and
-// "imgui.ini" as named pipes are refused with one line and never waited on, a link at "imgui.ini" is replaced by
-// the saved settings while the file it points to keeps its bytes, an "imgui.ini" its owner made read-only is kept
-// with one line, and a saved one keeps its mode.
+// "imgui.ini" as named pipes are refused with one line and never waited on; a link at "game.log" (to a file or
+// dangling) and a "game.log" with another name are left as they are, with the log on the terminal; a link at
+// "imgui.ini" is replaced by the saved settings while the file it points to keeps its bytes, an "imgui.ini" its
+// owner made read-only is kept with one line, and a saved one keeps its mode.
 
 #include <filesystem>
 #include <fstream>
@@ -88,6 +89,29 @@ INSTANTIATE_TEST_SUITE_P(
             true,
             {"Cannot open game.log: Not a regular file (a named pipe); the log goes to the terminal\n", "[Launch] Hi"},
             [](const fs::path& dir) { return fs::is_fifo(dir / "game.log"); }},
+        // The file a link names is the user's (other.ini here, checked for every case), and a dangling one
+        // makes none.
+        GameFileCase{"link_at_game_log",
+                     [](const fs::path& dir) { fs::create_symlink(dir / "other.ini", dir / "game.log"); },
+                     true,
+                     {"Cannot open game.log: A symbolic link, which is not followed; the log goes to the terminal\n",
+                      "[Launch] Hi"},
+                     [](const fs::path& dir) { return fs::is_symlink(dir / "game.log"); }},
+        GameFileCase{"dangling_link_at_game_log",
+                     [](const fs::path& dir) { fs::create_symlink(dir / "notes.txt", dir / "game.log"); },
+                     true,
+                     {"Cannot open game.log: A symbolic link, which is not followed; the log goes to the terminal\n",
+                      "[Launch] Hi"},
+                     [](const fs::path& dir) {
+                         return fs::is_symlink(dir / "game.log") && !fs::exists(fs::symlink_status(dir / "notes.txt"));
+                     }},
+        GameFileCase{"hard_link_at_game_log",
+                     [](const fs::path& dir) { fs::create_hard_link(dir / "other.ini", dir / "game.log"); },
+                     true,
+                     {"Cannot open game.log: A file with 2 names (hard links), which is not emptied; the log goes to "
+                      "the terminal\n",
+                      "[Launch] Hi"},
+                     [](const fs::path& dir) { return fs::hard_link_count(dir / "game.log") == 2; }},
         GameFileCase{"named_pipe_at_imgui_ini",
                      [](const fs::path& dir) { ASSERT_EQ(mkfifo((dir / "imgui.ini").c_str(), 0644), 0); },
                      false,
