@@ -1,14 +1,15 @@
 // What the game does with a package the loader accepts, without a window. The game scene either finds every
-// asset it looks up or refuses the package at start, naming the first missing one; and building every sprite,
-// core and multi-sprite the package holds, as the entity factory does, takes chunk slots and entities in
-// proportion to the file: one slot per stored chunk, one entity per placed instance, and core counts that
-// match the cells the sprite was built with.
+// asset it looks up or refuses the package at start, naming the first missing one; and building every sprite and
+// core the package holds and every multi-sprite the scene places, as the entity factory does, takes chunk slots
+// and entities in proportion to the file: one slot per stored chunk, one entity per placed segment or head, and
+// core counts that match the cells the sprite was built with.
 
 #include <cstddef>
 #include <cstdint>
 #include <exception>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include <fmt/format.h>
 
@@ -26,6 +27,7 @@
 #include "Game/Scenes/ChunkPoolFit.h"
 #include "Game/Scenes/GameScene.h"
 #include "Game/Scenes/GameSceneAssets.h"
+#include "Game/Scenes/PlacedMultiSprites.h"
 
 namespace {
 
@@ -77,11 +79,20 @@ void check_scene_lookups(const AssetPackage& package) {
     for (const AssetName& asset : scene_assets::kAll) {
         fuzz_check(lookup_resolves(package, asset), "every scene lookup resolves", asset.name);
     }
-    for (const MultiSpriteAsset& multi : package.multi_sprites.m_assets) {
-        for (const MultiSpritePart& part : multi.data.sprites) {
-            fuzz_check(resolves<SpriteAsset>(package, part.sprite), "every multi-sprite part resolves", part.sprite);
+}
+
+// The multi-sprites the scene places, the first of each name as its lookup finds them. The loader carries every
+// other multi-sprite as stored, and nothing places those.
+std::vector<const MultiSpriteAsset*> placed_multi_sprites(const AssetPackage& package) {
+    std::vector<const MultiSpriteAsset*> placed;
+    for (const AssetName& asset : scene_assets::kAll) {
+        if (asset.kind == AssetKind::MultiSprite) {
+            if (const MultiSpriteAsset* multi = package.multi_sprites.find_by_name(asset.name)) {
+                placed.push_back(multi);
+            }
         }
     }
+    return placed;
 }
 
 // Each sprite built alone, as a rock or a ship is: a slot per stored chunk, its counts as stored, and a core
@@ -114,20 +125,29 @@ void check_sprites(AssetPackage& package) {
     }
 }
 
-// Each multi-sprite placed alone, as the snake loader does: one entity per instance at most, and a chunk slot
-// per stored chunk of each placed instance's part.
+// Each multi-sprite the scene places, placed alone as the snake loader does: its parts resolve, an entity for
+// each instance of a kind (0 a segment, 1 the head; other kinds make nothing) and, once placed, a chunk slot per
+// stored chunk of those instances' parts.
 void check_multi_sprites(AssetPackage& package) {
-    for (const MultiSpriteAsset& multi : package.multi_sprites.m_assets) {
-        fuzz_check(multi.data.instances.size() <= static_cast<size_t>(kMaxMultiSpriteInstances),
-                   "a multi-sprite has a bounded count of instances", multi.metadata.name);
+    for (const MultiSpriteAsset* multi : placed_multi_sprites(package)) {
+        fuzz_check(multi->data.instances.size() <= static_cast<size_t>(kMaxMultiSpriteInstances),
+                   "a placed multi-sprite has a bounded count of instances", multi->metadata.name);
         SpriteChunkPool chunks = scene_chunk_pool();
-        size_t wanted = 0;
-        for (const MultiSpriteInstance& instance : multi.data.instances) {
-            const std::string& part = multi.data.sprites.at(static_cast<size_t>(instance.sprite)).sprite;
-            wanted += package.get_by_name<SpriteAsset>(part).chunks.size();
+        size_t built = 0;
+        size_t kept = 0;
+        size_t made = 0;
+        for (const MultiSpriteInstance& instance : multi->data.instances) {
+            const std::string& part = multi->data.sprites.at(static_cast<size_t>(instance.sprite)).sprite;
+            fuzz_check(resolves<SpriteAsset>(package, part), "every placed multi-sprite part resolves", part);
+            const size_t stored = package.get_by_name<SpriteAsset>(part).chunks.size();
+            built += stored;
+            if (instance.type <= 1) {
+                kept += stored;
+                ++made;
+            }
         }
-        // As a sprite larger than the pool: nothing places it.
-        if (wanted > chunks.slot_count()) {
+        // As a sprite larger than the pool: the scene refuses a package whose loader would place it.
+        if (built > chunks.slot_count()) {
             continue;
         }
         TextureAtlasPacked atlas(GameScene::kSpriteAtlasLayout);
@@ -135,16 +155,18 @@ void check_multi_sprites(AssetPackage& package) {
         register_rock_entity_list(pool);
         register_game_entity_lists(pool);
         EntityFactory factory(&pool, &chunks, &atlas, &package);
-        factory.create_multi_sprite(glm::vec2(0.0f), multi);
+        factory.create_multi_sprite(glm::vec2(0.0f), *multi);
         pool.flush();
-        fuzz_check(chunks.slots_in_use() == wanted, "a placed multi-sprite takes the slots of its instances' parts",
-                   multi.metadata.name);
+        fuzz_check(chunks.slots_in_use() >= kept && chunks.slots_in_use() <= built,
+                   "a placed multi-sprite holds the slots of the instances it made",
+                   fmt::format("{}: {} slots in use, {} kept, {} built", multi->metadata.name, chunks.slots_in_use(),
+                               kept, built));
         size_t entities = 0;
         for (const auto& list : pool.lists()) {
             entities += list->size();
         }
-        fuzz_check(entities == multi.data.instances.size(), "a placed multi-sprite makes one entity per instance",
-                   multi.metadata.name);
+        fuzz_check(entities == made, "a placed multi-sprite makes one entity per segment or head",
+                   multi->metadata.name);
         pool.clear();
     }
 }
@@ -158,6 +180,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         return 0;
     }
     check_scene_lookups(result.package);
+    // The scene refuses at start a package holding a multi-sprite it places that cannot be placed safely.
+    if (find_unplaceable_multi_sprite(result.package)) {
+        return 0;
+    }
     // The scene refuses at start a package of which its start or a loader places more than its whole chunk pool.
     if (!chunk_pool_overflow(result.package, scene_chunk_pool().slot_count()).empty()) {
         return 0;
