@@ -17,6 +17,7 @@
 
 #include <epoxy/gl.h>
 
+#include "Common/Assets/Range.h"
 #include "Engine/Graphics/Backends/OpenGL/RenderContextOpenGL.h"
 #include "Engine/Graphics/ParticleBatch.h"
 #include "Engine/Graphics/Renderer.h"
@@ -63,16 +64,6 @@ std::unique_ptr<Renderer> make_renderer() {
     camera.set_ortho(5.0f, 16.0f / 9.0f, 1.0f);
     r->set_world_camera(camera);
     return r;
-}
-
-template <typename T>
-Range<T> single(T value) {
-    return Range<T>{true, value, T(0)};
-}
-
-template <typename T>
-Range<T> between(T low, T high) {
-    return Range<T>{false, low, high};
 }
 
 // Small particles spread over the view, drifting slowly; `life` decides whether they stay.

@@ -18,3 +18,15 @@ using RangeF32 = Range<float>;
 using RangeVec2 = Range<glm::vec2>;
 using RangeVec4 = Range<glm::vec4>;
 using RangeI32 = Range<int32_t>;
+
+// A fixed value; the unused max is 0.
+template <typename T>
+Range<T> single(T value) {
+    return Range<T>{true, value, T(0)};
+}
+
+// A value drawn between `low` and `high`.
+template <typename T>
+Range<T> between(T low, T high) {
+    return Range<T>{false, low, high};
+}

@@ -1,18 +1,12 @@
 #include "Engine/Graphics/RenderEventHandler.h"
 
+#include "Common/Assets/Range.h"
 #include "Engine/Graphics/Color.h"
 #include "Engine/Graphics/Renderer.h"
 #include "Engine/Math/Constants.h"
 #include "Engine/Random.h"
 
-namespace {
-
-template <typename T>
-Range<T> single(T value) {
-    return Range<T>{true, value, T(0)};
-}
-
-} // namespace
+namespace {} // namespace
 
 ParticleSpawnSettings debris_cell_settings(const DebrisCellParticle& cell) {
     const glm::vec2 v = cell.velocity;

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "Common/Assets/AssetPackage.h"
+#include "Common/Assets/Range.h"
 #include "Engine/Event/EventBus.h"
 #include "Engine/Graphics/ParticleEvents.h"
 #include "Engine/Math/Constants.h"
@@ -14,16 +15,6 @@ namespace {
 
 ParticleSpawnSettings g_cannon_spark;
 ParticleSpawnSettings g_cannon_spark_smoke;
-
-template <typename T>
-Range<T> single(T value) {
-    return Range<T>{true, value, T(0)};
-}
-
-template <typename T>
-Range<T> between(T low, T high) {
-    return Range<T>{false, low, high};
-}
 
 // Every field single zero, so only what an effect names differs from nothing.
 ParticleSpawnSettings zero_settings() {

@@ -21,6 +21,7 @@
 
 #include "Common/Assets/AssetLoader.h"
 #include "Common/Assets/JsonWrite.h"
+#include "Common/Assets/Range.h"
 #include "Engine/Graphics/ParticleBatch.h"
 #include "Engine/Random.h"
 #include "LoadHelpers.h"
@@ -173,16 +174,6 @@ INSTANTIATE_TEST_SUITE_P(Table, PatchedParticle, testing::ValuesIn(kPatches), te
 // min(a, b) + D mod |b - a|; each particle then takes one draw per random float component; a particle is written
 // (one 128-byte instance) only when its life is above 0, and a count below 1 emits nothing and draws no more.
 namespace {
-
-template <typename T>
-Range<T> single(T value) {
-    return Range<T>{true, value, T(0)};
-}
-
-template <typename T>
-Range<T> between(T low, T high) {
-    return Range<T>{false, low, high};
-}
 
 // Three particles of a second's life, each taking two draws for its velocity.
 ParticleSpawnSettings base() {

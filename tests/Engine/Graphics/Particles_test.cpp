@@ -7,6 +7,7 @@
 
 #include <epoxy/gl.h>
 
+#include "Common/Assets/Range.h"
 #include "Engine/Graphics/Color.h"
 #include "Engine/Graphics/ParticleBatch.h"
 #include "Engine/Graphics/Renderer.h"
@@ -17,16 +18,6 @@
 #include "Support/ResidentPages.h"
 
 namespace {
-
-template <typename T>
-Range<T> single(T value) {
-    return Range<T>{true, value, T(0)};
-}
-
-template <typename T>
-Range<T> between(T low, T high) {
-    return Range<T>{false, low, high};
-}
 
 // One particle of the given life, tagged by its x position.
 ParticleSpawnSettings tagged(float x, float life) {
