@@ -32,6 +32,15 @@ EngineConfig windowless_config() {
     return config;
 }
 
+std::string start_failure(SceneBase& scene, Engine& engine) {
+    try {
+        scene.start(engine);
+    } catch (const std::runtime_error& error) {
+        return error.what();
+    }
+    return {};
+}
+
 EngineConfig fixed_clock_window_config() {
     EngineConfig config;
     config.width = 1280;

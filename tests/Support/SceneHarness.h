@@ -31,6 +31,9 @@ public:
 
 EngineConfig windowless_config();
 
+// Starts `scene` on `engine`; the message its start fails with, or empty when it started.
+std::string start_failure(SceneBase& scene, Engine& engine);
+
 // A 1280 x 720 window whose every frame is 1/60 s however loaded the machine is, so a run repeats itself.
 EngineConfig fixed_clock_window_config();
 

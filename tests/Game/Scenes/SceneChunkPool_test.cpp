@@ -60,12 +60,7 @@ TEST(SceneChunkPool, ASceneStartRefusesAPackageWhoseSnakeLoaderOverfillsThePool)
 
     Engine engine(windowless_config());
     auto scene = std::make_shared<GameScene>();
-    std::string message;
-    try {
-        scene->start(engine);
-    } catch (const std::runtime_error& error) {
-        message = error.what();
-    }
+    const std::string message = start_failure(*scene, engine);
     scene->stop();
     EXPECT_EQ(message, "./assets.bin cannot be used: the loader \"Load some snakes\" places " + std::to_string(placed) +
                            " chunks at once, more than the 32768 of the sprite chunk pool");

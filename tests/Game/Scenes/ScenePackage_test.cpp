@@ -69,12 +69,7 @@ TEST_P(MissingSceneAsset, TheStartIsRefusedNamingTheAssetAndTheFile) {
     put_package(package_without(built_package(), c.asset));
     Engine engine(windowless_config());
     auto scene = std::make_shared<GameScene>();
-    std::string message;
-    try {
-        scene->start(engine);
-    } catch (const std::runtime_error& error) {
-        message = error.what();
-    }
+    const std::string message = start_failure(*scene, engine);
     scene->stop();
     const std::string expected = std::string("./assets.bin has no ") + c.kind + " \"" + std::string(c.asset.name) +
                                  "\" (GetByName: No asset found)";
