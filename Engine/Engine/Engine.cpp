@@ -112,8 +112,7 @@ void Engine::switch_scene() {
         reloaded = load_assets(kSceneAssetsPath);
         if (reloaded->failed) {
             m_pending_scene.reset();
-            report_failure(m_control_bar_notice,
-                           fmt::format("Reload failed, the running scene is kept: {}", reloaded->message));
+            report_failed_restart(own_restart, reloaded->message);
             return;
         }
     }
@@ -142,7 +141,7 @@ void Engine::switch_scene() {
     try {
         start_current_scene(std::move(reloaded));
     } catch (const std::exception& error) {
-        report_failure(m_control_bar_notice, fmt::format("Reload failed, the running scene is kept: {}", error.what()));
+        report_failed_restart(own_restart, error.what());
         m_current_scene->stop();
         if (m_config.has_window) {
             m_current_scene->stop_rendering();

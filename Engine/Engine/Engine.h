@@ -157,6 +157,10 @@ private:
     // A restart or another scene that is not the play-back's own ends the play-back: its records would be fed to
     // a scene they were not recorded on.
     void end_play_back_for_switch(bool restart);
+    // A restart that failed (the package could not be read, or lacks what the scene needs), for `reason`. The
+    // play-back's own ends the play-back, which would otherwise feed its records to a scene it did not restart;
+    // any other is a Reload that failed.
+    void report_failed_restart(bool own_restart, const std::string& reason);
     void draw_seek_viewport();
     // The "Viewport" tile's window, opened with the tile's own flags and `extra_flags` and kept behind the other
     // panels; end_viewport_tile closes it whatever begin returned.

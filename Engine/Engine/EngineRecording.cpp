@@ -167,6 +167,16 @@ void Engine::end_play_back_for_switch(bool restart) {
     m_recording_notice.show(line);
 }
 
+void Engine::report_failed_restart(bool own_restart, const std::string& reason) {
+    if (own_restart && replaying()) {
+        stop_playing();
+        report_failure(m_recording_notice,
+                       fmt::format("Cannot play {}: the scene could not restart: {}", kRecordingFile, reason));
+        return;
+    }
+    report_failure(m_control_bar_notice, fmt::format("Reload failed, the running scene is kept: {}", reason));
+}
+
 void Engine::stop_playing() {
     m_recording_state = kRecordingIdle;
     // A seek under way ends where it has got to.

@@ -66,14 +66,24 @@ Result launch_detached(const std::vector<std::string>& argv) {
     }
     args.push_back(nullptr);
 
+    // The program's standard streams. The game's output and error are game.log, and a program that outlives the
+    // game (a browser) would share its file offset: after a later game emptied the log, its writes would land
+    // at the old offset over that game's lines. Nothing the game relies on reads what such a program says.
+    const int null_device = open("/dev/null", O_RDWR | O_CLOEXEC);
+    if (null_device < 0) {
+        return Result::fail(fmt::format("Could not start {}: /dev/null: {}", argv[0], std::strerror(errno)));
+    }
     // The grandchild reports a failed exec through this pipe; a successful exec closes it unwritten.
     int report[2];
     if (pipe2(report, O_CLOEXEC) != 0) {
-        return Result::fail(fmt::format("Could not start {}: {}", argv[0], std::strerror(errno)));
+        const int error = errno;
+        close(null_device);
+        return Result::fail(fmt::format("Could not start {}: {}", argv[0], std::strerror(error)));
     }
     const pid_t child = fork();
     if (child < 0) {
         const int error = errno;
+        close(null_device);
         close(report[0]);
         close(report[1]);
         return Result::fail(fmt::format("Could not start {}: {}", argv[0], std::strerror(error)));
@@ -82,6 +92,17 @@ Result launch_detached(const std::vector<std::string>& argv) {
         close(report[0]);
         const pid_t grandchild = fork();
         if (grandchild == 0) {
+            for (int stream = STDIN_FILENO; stream <= STDERR_FILENO; ++stream) {
+                // dup2 onto itself keeps the close-on-exec flag, so a game started with a stream closed (where
+                // /dev/null took that number) clears it by hand.
+                const bool moved =
+                    null_device == stream ? fcntl(stream, F_SETFD, 0) == 0 : dup2(null_device, stream) == stream;
+                if (!moved) {
+                    const int error = errno;
+                    write_all(report[1], &error, sizeof(error));
+                    _exit(127);
+                }
+            }
             int error = ENOENT;
             for (const std::string& path : paths) {
                 execve(path.c_str(), args.data(), environ);
@@ -100,6 +121,7 @@ Result launch_detached(const std::vector<std::string>& argv) {
         _exit(0);
     }
 
+    close(null_device);
     close(report[1]);
     int status = 0;
     while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
