@@ -174,6 +174,12 @@ void Engine::report_failed_restart(bool own_restart, const std::string& reason) 
                        fmt::format("Cannot play {}: the scene could not restart: {}", kRecordingFile, reason));
         return;
     }
+    // A recording goes on only from its own start: one that went on in the kept scene would not play back.
+    if (own_restart && m_recording_state == kRecordingActive) {
+        cancel_recording();
+        report_failure(m_recording_notice, fmt::format("Cannot record: the scene could not restart: {}", reason));
+        return;
+    }
     report_failure(m_control_bar_notice, fmt::format("Reload failed, the running scene is kept: {}", reason));
 }
 

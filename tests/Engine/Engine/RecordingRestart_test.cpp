@@ -1,6 +1,6 @@
 // A play-back whose own restart of the scene fails (Play, Restart, a step back, with a package that is now
 // damaged or lacks what the scene needs) ends with a line saying why, and no record reaches the scene that
-// runs on.
+// runs on. A recording whose own start fails so ends too: it would hold ticks of the kept scene.
 
 #include <algorithm>
 #include <array>
@@ -157,6 +157,23 @@ TEST_P(FailedRestart, EndsThePlayBackWithItsReasonAndFeedsNoRecord) {
     EXPECT_EQ(scene->recorded_ticks(), recorded_before) << "no record reached the scene after the failed restart";
     ASSERT_FALSE(scene->ticks.empty());
     EXPECT_LT(scene->ticks.back(), FloorScene::kFirstRecordedTick) << "the scene runs on live";
+}
+
+TEST_F(FailedRestart, EndsARecordingThatCouldNotStartItsScene) {
+    engine_test::recording_panel_frame(engine);
+    drop_the_floor();
+    const int starts_before = scene->starts;
+    engine_test::press_recording_button(engine, "Record");
+    for (int frame = 0; frame < 6; ++frame) {
+        engine_test::recording_panel_frame(engine);
+    }
+
+    EXPECT_EQ(engine.recording_state(), Engine::kRecordingIdle);
+    const std::string expected = std::string("Cannot record: the scene could not restart: ") + kNoFloor;
+    EXPECT_EQ(engine.recording_notice(), expected);
+    EXPECT_EQ(reported, std::vector<std::string>{expected}) << "on the terminal";
+    EXPECT_EQ(engine.control_bar_notice(), "") << "no Reload failed";
+    EXPECT_EQ(scene->starts, starts_before + 1) << "started again on the package it ran on";
 }
 
 INSTANTIATE_TEST_SUITE_P(
