@@ -120,8 +120,8 @@ TEST(HeldFile, SecondWriterIsRefusedUntilTheHolderLetsGo) {
     close_held(third);
 }
 
-// The game's output descriptors are inherited by the programs it starts (the feedback link's opener, which may
-// stay open as a browser long after the game). Such a program must not keep the file held once the game ends.
+// A program the game starts (the feedback link's opener, which may stay open as a browser long after the game)
+// inherits every descriptor not closed on exec. Such a program must not keep the file held once the game ends.
 TEST(HeldFile, ProgramStartedWhileHeldDoesNotKeepTheFile) {
     TempDir dir;
     const fs::path log = dir.path() / "log";
