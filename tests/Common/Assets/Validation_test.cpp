@@ -83,8 +83,12 @@ const BadValue kBadValues[] = {
     // Built as an empty grid: its cores' places divide by zero cells (NaN blasts) and its chunks are left out.
     {"negative chunk grid", [](TestFile& f) { f.sprites[1].chunks_y = -1; },
      "sprite \"piece\" (sprite 1 of 2): chunk grid 1 x -1 is out of range"},
+    // A side alone: a chunk at 2047 of 2048 puts cells at x = 65504, whose square overflows the 32-bit mass sum
+    // (CellMoments.h:21, UBSan); the bound of 1024 a side stays below the first such side, 1449.
+    {"chunk grid 2048 wide", [](TestFile& f) { f.sprites[1].chunks_x = 2048; },
+     "sprite \"piece\" (sprite 1 of 2): chunk grid 2048 x 1 is out of range"},
     // 1024 x 1024 chunks: the background picture of its cells asks 4 GiB (SpritePicture.cpp:14); 46341 x 46341
-    // chunks a chunk table of 8.6 GB. A side past 1448 chunks overflows the cells' squares (CellMoments.h:21).
+    // chunks a chunk table of 8.6 GB.
     {"huge chunk grid",
      [](TestFile& f) {
          f.sprites[1].chunks_x = 1000;
