@@ -16,33 +16,20 @@ constexpr uint32_t kMaxCellType = kCellTypeCount - 1;
 
 bool finite(glm::vec2 v) { return std::isfinite(v.x) && std::isfinite(v.y); }
 
-Result validate_image_size(const ImageAsset& image) {
-    // A picture is packed into a texture atlas, no side of which is longer than a texture can be.
-    if (image.width > kMaxImageSide || image.height > kMaxImageSide) {
-        return Result::fail(fmt::format("size {} x {} is above {} a side", image.width, image.height, kMaxImageSide));
-    }
-    return Result::ok();
-}
-
 // A group's root cell is only the point its removed cells come back towards, and a core's box and picture size
-// are not read against the grid, so none of them is held to the grid. The counts are: a sprite's user indexes
+// are not read against the grid, so none of them is held to the grid. A core's picture goes to the atlas only
+// when its colours fill its size; any other is drawn as no picture. The counts are: a sprite's user indexes
 // per-type records by a core's type and takes the blast of an explosion from the core's starting count.
 Result validate_sprite_cores(const SpriteAsset& sprite) {
     for (size_t k = 0; k < sprite.cores.size(); ++k) {
         const SpriteCoreData& core = sprite.cores[k];
+        // The core update reads its type's record through cell_type_info, which throws for a type above 10: the
+        // exception would leave the tick and end the game.
         if (core.type > kMaxCellType) {
             return Result::fail(fmt::format("core {} has type {} (0 to 10 expected)", k, core.type));
         }
-        if (core.width < 0 || core.height < 0) {
-            return Result::fail(fmt::format("core {} has a negative size {} x {}", k, core.width, core.height));
-        }
-        // The picture is copied into the atlas from these colours.
-        const uint64_t pixels = uint64_t(core.width) * uint64_t(core.height);
-        if (core.color.size() != pixels) {
-            return Result::fail(
-                fmt::format("core {} has {} colours for {} x {}", k, core.color.size(), core.width, core.height));
-        }
-        // Its share of the cells left is divided by this count, and half of it is the strength of its blast.
+        // Half of this count is the strength of its blast. With the next check it also keeps every core on cells of
+        // its own: a core of none could sit on a grid of no cells, where its explosion's place divides by zero.
         if (core.initialCellCount < 1) {
             return Result::fail(fmt::format("core {} starts with {} cells", k, core.initialCellCount));
         }
@@ -51,7 +38,7 @@ Result validate_sprite_cores(const SpriteAsset& sprite) {
             return Result::fail(fmt::format("core {} starts with {} cells, the sprite holds {} of its type {}", k,
                                             core.initialCellCount, cells, core.type));
         }
-        // The place an explosion starts from.
+        // The place an explosion starts from: not finite, the blast's shrapnel and items start at NaN.
         if (!finite(core.gridPointOffset)) {
             return Result::fail(
                 fmt::format("core {} has its centre at ({}, {})", k, core.gridPointOffset.x, core.gridPointOffset.y));
@@ -62,24 +49,6 @@ Result validate_sprite_cores(const SpriteAsset& sprite) {
 
 } // namespace
 
-Result validate_image(const ImageAsset& image) {
-    if (image.width < 0 || image.height < 0) {
-        return Result::fail(fmt::format("size {} x {} is negative", image.width, image.height));
-    }
-    if (image.channels < 1 || image.channels > 4) {
-        return Result::fail(fmt::format("{} channels (1 to 4 expected)", image.channels));
-    }
-    if (Result r = validate_image_size(image); r.failed) {
-        return r;
-    }
-    uint64_t expected = uint64_t(image.width) * uint64_t(image.height) * uint64_t(image.channels);
-    if (image.pixels.size() != expected) {
-        return Result::fail(fmt::format("{} pixel bytes for {} x {} x {} (= {})", image.pixels.size(), image.width,
-                                        image.height, image.channels, expected));
-    }
-    return Result::ok();
-}
-
 Result validate_particle(const ParticleAsset& particle) {
     if (std::optional<ParticleLimitBreach> breach = find_particle_limit_breach(particle.spawn)) {
         return Result::fail(std::move(breach->message));
@@ -88,11 +57,13 @@ Result validate_particle(const ParticleAsset& particle) {
 }
 
 Result validate_sprite(const SpriteAsset& sprite) {
+    // A negative grid is built as an empty one, whose cells' places divide by zero; the bounds are the header's.
     const glm::ivec2 chunks = sprite.chunkCount;
     if (chunks.x < 0 || chunks.y < 0 || chunks.x > kMaxSpriteChunksPerSide || chunks.y > kMaxSpriteChunksPerSide ||
         int64_t(chunks.x) * chunks.y > kMaxSpriteChunks) {
         return Result::fail(fmt::format("chunk grid {} x {} is out of range", chunks.x, chunks.y));
     }
+    // A background sprite's picture is allocated at the cell count: beyond the grid it is unbounded.
     if (sprite.cellCount != chunks * kSpriteChunkSize) {
         return Result::fail(fmt::format("cell count {} x {} is not 32 x the chunk grid {} x {}", sprite.cellCount.x,
                                         sprite.cellCount.y, chunks.x, chunks.y));
@@ -104,6 +75,7 @@ Result validate_sprite(const SpriteAsset& sprite) {
     int64_t total = 0;
     for (size_t c = 0; c < sprite.chunks.size(); ++c) {
         const SpriteChunkData& chunk = sprite.chunks[c];
+        // The sprite leaves out a chunk off its grid or at a taken index, and its counts then hold cells it lacks.
         if (chunk.index < 0 || chunk.index >= grid_chunks) {
             return Result::fail(fmt::format("chunk {} has index {} outside 0 to {}", c, chunk.index, grid_chunks - 1));
         }
@@ -111,6 +83,8 @@ Result validate_sprite(const SpriteAsset& sprite) {
             return Result::fail(fmt::format("chunk {} repeats index {}", c, chunk.index));
         }
         seen[static_cast<size_t>(chunk.index)] = 1;
+        // A cell's place is its chunk's offset plus its own; a place far off the grid overflows the 32-bit squares
+        // of the sprite's mass sums.
         glm::ivec2 origin = glm::ivec2(chunk.index % chunks.x, chunk.index / chunks.x) * kSpriteChunkSize;
         if (chunk.gridPixelOffset != origin) {
             return Result::fail(fmt::format("chunk {} (index {}) has offset ({}, {}), expected ({}, {})", c,
@@ -121,6 +95,7 @@ Result validate_sprite(const SpriteAsset& sprite) {
         for (size_t i = 0; i < chunk.mask.size(); ++i) {
             uint16_t flags = chunk.mask[i];
             const uint32_t type = cell_type_of(flags);
+            // A cell's type indexes the sprite's 11 per-type records when it is removed.
             if (type > kMaxCellType) {
                 return Result::fail(fmt::format("chunk {} cell {} has cell type {} (0 to 10 expected)", c, i, type));
             }
@@ -129,12 +104,14 @@ Result validate_sprite(const SpriteAsset& sprite) {
                 ++type_counts[type];
             }
         }
+        // The chunk's count is held to its cells at every change; off by any, the sprite's counts go wrong.
         if (chunk.activePixelCount != active) {
             return Result::fail(
                 fmt::format("chunk {} counts {} active cells, holds {}", c, chunk.activePixelCount, active));
         }
         total += active;
     }
+    // Below the cells, removals take it under zero and the first commit destroys the sprite whole.
     if (sprite.activePixelCount != total) {
         return Result::fail(fmt::format("counts {} active cells, its chunks hold {}", sprite.activePixelCount, total));
     }
@@ -249,9 +226,8 @@ Result check_list(std::string_view kind, const AssetList<T>& list, Check check) 
 } // namespace
 
 Result validate_assets(const AssetPackage& package) {
-    if (Result r = check_list("image", package.images, validate_image); r.failed) {
-        return r;
-    }
+    // Images are carried as stored: the atlas takes only RGBA pictures whose bytes fill their size and that fit
+    // it, and skips any other with a line in the log, so the game draws no picture there.
     if (Result r = check_list("sprite", package.sprites, validate_sprite); r.failed) {
         return r;
     }

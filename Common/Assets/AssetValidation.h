@@ -7,12 +7,11 @@
 #include "Common/Assets/AssetPackage.h"
 #include "Engine/Result.h"
 
-// Largest chunk grid a sprite may declare: its chunk table holds one entry per grid chunk.
+// Largest chunk grid a sprite may declare. A cell's coordinates are squared in 32 bits for the sprite's mass
+// (CellMoments), which holds below 46,341 cells a side; a sprite's chunk table, and the picture drawn from a
+// background sprite, hold an entry per grid chunk and per grid cell.
 inline constexpr int32_t kMaxSpriteChunksPerSide = 1024;
 inline constexpr int64_t kMaxSpriteChunks = 65536;
-
-// The longest side every OpenGL 4.5 driver's textures hold.
-inline constexpr int32_t kMaxImageSide = 16384;
 
 // A placed multi-sprite builds one sprite per instance and one link per joint.
 inline constexpr int32_t kMaxMultiSpriteInstances = 256;
@@ -20,8 +19,8 @@ inline constexpr int32_t kMaxMultiSpriteJoints = 1024;
 // An instance lies at most this far (world units) from the place the multi-sprite is made at.
 inline constexpr float kMaxMultiSpriteReach = 1000.0f;
 
-// The loader's rules for one asset, which the asset builder applies to each asset it builds.
-Result validate_image(const ImageAsset& image);
+// The loader's rules for one asset, which the asset builder applies to each asset it builds. Images have none:
+// a picture the atlas cannot take is skipped there.
 Result validate_sprite(const SpriteAsset& sprite);
 // Holds only values the game can run (Common/Assets/ParticleLimits.h, which the asset builder applies too).
 Result validate_particle(const ParticleAsset& particle);

@@ -679,30 +679,24 @@ TEST_F(AssetBuilder, GameContentCheckRequiresEveryAssetTheSceneLooksUp) {
 
 namespace {
 
-// An image as wide as a texture may be builds; one pixel wider the game's loader refuses it, and so does the
-// builder, naming the source and writing nothing.
-TEST_F(AssetBuilder, AnImageWiderThanATextureIsRefusedAsTheGameRefusesIt) {
+// An image wider than a texture may be builds, as the game's loader takes it (the atlas skips it): the builder
+// and the loader agree on both sides of the old bound.
+TEST_F(AssetBuilder, AnImageWiderThanATextureBuildsAsTheGameLoadsIt) {
     const auto write_png = [&](int width) {
         fs::create_directories(sources);
         const std::vector<uint32_t> pixels(static_cast<size_t>(width), 0xff3366ccu);
         ASSERT_NE(stbi_write_png((sources / "wide.png").c_str(), width, 1, 4, pixels.data(), width * 4), 0);
     };
-    write_png(16384);
-    ASSERT_EQ(run_builder(sources, out).exit_code, 0);
-    const AssetLoadResult built = load_assets(out.string());
-    ASSERT_FALSE(built.failed) << built.message;
-    ASSERT_EQ(built.package.images.m_assets.size(), 1u);
-    EXPECT_EQ(built.package.images.m_assets[0].width, 16384);
-
-    write_png(16385);
-    write(out, "old");
-    const BuildRun run = run_builder(sources, out);
-    EXPECT_EQ(run.exit_code, 1);
-    EXPECT_NE(run.output.find((sources / "wide.png").string() +
-                              ": the game would refuse it: size 16385 x 1 is above 16384 a side"),
-              std::string::npos)
-        << run.output;
-    EXPECT_EQ(test_support::read_file(out), "old");
+    for (const int width : {16384, 16385}) {
+        SCOPED_TRACE(width);
+        write_png(width);
+        const BuildRun run = run_builder(sources, out);
+        ASSERT_EQ(run.exit_code, 0) << run.output;
+        const AssetLoadResult built = load_assets(out.string());
+        ASSERT_FALSE(built.failed) << built.message;
+        ASSERT_EQ(built.package.images.m_assets.size(), 1u);
+        EXPECT_EQ(built.package.images.m_assets[0].width, width);
+    }
 }
 
 // The game's sources with a snake of 256 instances, 254 of them segments filling 9 x 9 chunks (81 each): a snake

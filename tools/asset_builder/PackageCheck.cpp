@@ -42,7 +42,6 @@ const fs::path* source_of(const std::vector<Built<T>>& list, std::string_view na
 } // namespace
 
 void check_loader_rules(const Package& package) {
-    check_each(package.images, [](const ImageAsset& image) { return validate_image(image); });
     check_each(package.sprites, [](const SpriteAsset& sprite) { return validate_sprite(sprite); });
     // The loader carries multi-sprites as stored; the scene checks the ones it places (below).
     check_each(package.particles, [](const ParticleAsset& particle) { return validate_particle(particle); });

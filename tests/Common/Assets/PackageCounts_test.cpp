@@ -90,6 +90,7 @@ const CountCase kCases[] = {
          sprite(p, "Enemy/Station").groups[1].root_grid_index_position = {-1, 5};
      },
      nullptr},
+    // The atlas has no room for it and skips it: the item is drawn without a picture.
     {"an item picture wider than a texture",
      [](AssetPackage& p) {
          ImageAsset& image = p.images.m_assets.at(0);
@@ -97,7 +98,7 @@ const CountCase kCases[] = {
          image.height = 1;
          image.pixels.assign(16385u * 4u, 0xFF);
      },
-     "image \"game/item/core\" (image 0 of 2): size 16385 x 1 is above 16384 a side"},
+     nullptr},
     // Multi-sprites are carried as stored; the snake is placed, and these would harm its placement.
     {"a snake of 257 instances",
      [](AssetPackage& p) {

@@ -25,12 +25,14 @@ struct BadValue {
 TestSprite& bomb(TestFile& f) { return f.sprites[0]; }
 
 const BadValue kBadValues[] = {
-    {"pixel bytes", [](TestFile& f) { f.images[0].pixels.pop_back(); },
-     "image \"game/item/core\" (image 0 of 1): 15 pixel bytes for 2 x 2 x 4 (= 16)"},
-    {"no channels", [](TestFile& f) { f.images[0].channels = 0; },
-     "image \"game/item/core\" (image 0 of 1): 0 channels (1 to 4 expected)"},
-    {"negative width", [](TestFile& f) { f.images[0].width = -2; },
-     "image \"game/item/core\" (image 0 of 1): size -2 x 2 is negative"},
+    // Images are carried as stored: the atlas skips a picture it cannot take (scene test StoredPicture).
+    {"pixel bytes", [](TestFile& f) { f.images[0].pixels.pop_back(); }, nullptr},
+    {"no channels", [](TestFile& f) { f.images[0].channels = 0; }, nullptr},
+    {"negative width", [](TestFile& f) { f.images[0].width = -2; }, nullptr},
+    // What each refusal below prevents was seen with the check taken out, the sprite built from the package,
+    // cells removed, committed and split, cells returned and its cores exploded, in the sanitizer build.
+    // A chunk off the grid or at a taken index is left out of the built sprite, whose counts then hold cells it
+    // lacks: the commit stops at its counts' assertion (SpriteCommit.cpp:115), in Release the counts go wrong.
     {"negative chunk index", [](TestFile& f) { bomb(f).chunks[0].index = -1; },
      "sprite \"Enemy/Bomb\" (sprite 0 of 2): chunk 0 has index -1 outside 0 to 1"},
     {"chunk index past the grid", [](TestFile& f) { bomb(f).chunks[1].index = 2; },
@@ -44,8 +46,11 @@ const BadValue kBadValues[] = {
          bomb(f).chunks[1].offset_x = 0;
      },
      "sprite \"Enemy/Bomb\" (sprite 0 of 2): chunk 1 repeats index 0"},
+    // A cell's place far off the grid overflows the 32-bit square of its mass sum (CellMoments.h:21, UBSan).
     {"offset off its index", [](TestFile& f) { bomb(f).chunks[1].offset_x = 64; },
      "sprite \"Enemy/Bomb\" (sprite 0 of 2): chunk 1 (index 1) has offset (64, 0), expected (32, 0)"},
+    // Removing the cell indexes the 11 per-type records with its type: stack-buffer-overflow in
+    // Sprite::remove_cell (Sprite.h:137), a segmentation fault in Release.
     {"cell type 11",
      [](TestFile& f) {
          bomb(f).chunks[1].cells.push_back({9, 11});
@@ -56,29 +61,51 @@ const BadValue kBadValues[] = {
          bomb(f).chunks[0].cells.push_back({1023, 0x3F});
      },
      "sprite \"Enemy/Bomb\" (sprite 0 of 2): chunk 0 cell 1023 has cell type 31 (0 to 10 expected)"},
+    // The chunk's count is held to its cells at every change: the rows' assertion (SpriteChunk.cpp:67) stops the
+    // sprite's first commit; in Release the sprite's counts go wrong.
     {"chunk count of cells", [](TestFile& f) { bomb(f).chunks[0].active = 4; },
      "sprite \"Enemy/Bomb\" (sprite 0 of 2): chunk 0 counts 4 active cells, holds 3"},
+    // The counts' assertion (SpriteCommit.cpp:115); in Release a count below the cells goes under zero and the
+    // first commit destroys the sprite whole.
     {"sprite count of cells", [](TestFile& f) { bomb(f).active = 6; },
      "sprite \"Enemy/Bomb\" (sprite 0 of 2): counts 6 active cells, its chunks hold 5"},
+    // A type's count below its cells wraps below zero as they go (4294967289 live cells of a core): the core
+    // explodes at once; the counts' assertion (SpriteCommit.cpp:115) in checked builds.
     {"group count that would underflow",
      [](TestFile& f) {
          bomb(f).count_groups = false;
          bomb(f).group_counts = {0, 3, 1, 0, 0, 0, 0, 0, 0, 0, 0};
      },
      "sprite \"Enemy/Bomb\" (sprite 0 of 2): group 7 counts 0 active cells, the chunks hold 1"},
+    // A background sprite's picture is allocated at the cell count (SpritePicture.cpp:14): unbounded beyond it.
     {"cell count", [](TestFile& f) { bomb(f).cells_x = 63; },
      "sprite \"Enemy/Bomb\" (sprite 0 of 2): cell count 63 x 32 is not 32 x the chunk grid 2 x 1"},
+    // Built as an empty grid: its cores' places divide by zero cells (NaN blasts) and its chunks are left out.
     {"negative chunk grid", [](TestFile& f) { f.sprites[1].chunks_y = -1; },
      "sprite \"piece\" (sprite 1 of 2): chunk grid 1 x -1 is out of range"},
+    // A side alone: a chunk at 2047 of 2048 puts cells at x = 65504, whose square overflows the 32-bit mass sum
+    // (CellMoments.h:21, UBSan); the bound of 1024 a side stays below the first such side, 1449.
+    {"chunk grid 2048 wide", [](TestFile& f) { f.sprites[1].chunks_x = 2048; },
+     "sprite \"piece\" (sprite 1 of 2): chunk grid 2048 x 1 is out of range"},
+    // 1024 x 1024 chunks: the background picture of its cells asks 4 GiB (SpritePicture.cpp:14); 46341 x 46341
+    // chunks a chunk table of 8.6 GB.
     {"huge chunk grid",
      [](TestFile& f) {
          f.sprites[1].chunks_x = 1000;
          f.sprites[1].chunks_y = 1000;
      },
      "sprite \"piece\" (sprite 1 of 2): chunk grid 1000 x 1000 is out of range"},
-    {"core colours", [](TestFile& f) { bomb(f).cores[0].color_count = 2; },
-     "sprite \"Enemy/Bomb\" (sprite 0 of 2): core 0 has 2 colours for 1 x 1"},
-    // A core's type indexes the per-type records, whose count it is held to.
+    // A core's picture goes to the atlas only when its colours fill its size; otherwise it has none.
+    {"core colours", [](TestFile& f) { bomb(f).cores[0].color_count = 2; }, nullptr},
+    {"core of a negative size",
+     [](TestFile& f) {
+         bomb(f).cores[0].width = -1;
+         bomb(f).cores[0].height = -1;
+     },
+     nullptr},
+    // A core's type indexes the per-type records, whose count it is held to. Alone, a count other than the cells
+    // did no harm (the core explodes by its share, its blast bounded); with the row "core without cells" it keeps
+    // every core on cells of its own.
     {"core type Filled of another count", [](TestFile& f) { bomb(f).cores[1].type = 1; },
      "sprite \"Enemy/Bomb\" (sprite 0 of 2): core 1 starts with 1 cells, the sprite holds 3 of its type 1"},
     {"core type Filled of its count",
@@ -87,10 +114,13 @@ const BadValue kBadValues[] = {
          bomb(f).cores[1].initial = 3;
      },
      nullptr},
+    // The core update reads the type's record through cell_type_info, which throws std::out_of_range
+    // (Sprite.cpp:226) in the tick: the game ends.
     {"core type 11", [](TestFile& f) { bomb(f).cores[1].type = 11; },
      "sprite \"Enemy/Bomb\" (sprite 0 of 2): core 1 has type 11 (0 to 10 expected)"},
     {"core starting with its cells + 2^30", [](TestFile& f) { bomb(f).cores[0].initial += 1 << 30; },
      "sprite \"Enemy/Bomb\" (sprite 0 of 2): core 0 starts with 1073741825 cells, the sprite holds 1 of its type 2"},
+    // The explosion starts at (nan, nan) and so do its shrapnel and items.
     {"core centre not finite", [](TestFile& f) { bomb(f).cores[0].point_y = std::numeric_limits<float>::infinity(); },
      "sprite \"Enemy/Bomb\" (sprite 0 of 2): core 0 has its centre at (1.5, inf)"},
     // Nothing reads these against the grid: a core's box, its picture's size and its centre, and a group's root,
@@ -114,6 +144,8 @@ const BadValue kBadValues[] = {
          bomb(f).roots = {{-1, -1}, {INT32_MIN, INT32_MAX}};
      },
      nullptr},
+    // With the count's match to the cells, every core has cells: one of none on a grid of no cells explodes
+    // at (inf, nan), its place divided by zero cells.
     {"core without cells", [](TestFile& f) { bomb(f).cores[0].initial = 0; },
      "sprite \"Enemy/Bomb\" (sprite 0 of 2): core 0 starts with 0 cells"},
     // Multi-sprites are carried as stored: the scene checks the ones it places (below).

@@ -3,6 +3,7 @@
 // target of its own, the way the engine's frame does it.
 
 #include <cmath>
+#include <filesystem>
 #include <memory>
 
 #include "Engine/DestructibleSprite/Sprite.h"
@@ -18,6 +19,7 @@
 #include "Game/Systems/Camera/CameraControllerSystem.h"
 #include "Game/Systems/Ui/GameUiRenderSystem.h"
 #include "Support/GlContext.h"
+#include "Support/PackageFiles.h"
 #include "Support/SceneHarness.h"
 
 namespace scene_frame {
@@ -27,7 +29,12 @@ using namespace test_support;
 constexpr uint32_t kSize = 1000; // the camera's 10 x 10 units: 100 pixels a unit, about 3 a cell
 
 struct SceneFrame {
-    SceneFrame() : engine(config()) {
+    // On the built assets.bin, or on `package` written in its place.
+    explicit SceneFrame(const AssetPackage* package = nullptr) : engine(config()) {
+        if (package != nullptr) {
+            std::filesystem::remove("assets.bin");
+            write_package_file(*package, "assets.bin");
+        }
         start_gl_rendering(engine);
         target = engine.render_context().create_framebuffer(kSize, kSize);
         scene = std::make_shared<GameScene>();

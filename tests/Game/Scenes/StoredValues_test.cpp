@@ -21,11 +21,14 @@
 #include "Engine/Engine/Engine.h"
 #include "Engine/Engine/Systems/Sprite/RockEntity.h"
 #include "Engine/EntityPool.h"
+#include "Game/Entities/ItemEntity.h"
 #include "Game/Entities/PlayerEntity.h"
 #include "Game/Entities/SnakeHeadEntity.h"
 #include "Game/Scenes/GameScene.h"
 #include "Game/Scenes/GameSceneAssets.h"
+#include "Game/Scenes/SpawnItemEvent.h"
 #include "Game/Systems/Item/ItemPickupEvent.h"
+#include "SceneFrame.h"
 #include "Support/CaseNames.h"
 #include "Support/PackageFiles.h"
 #include "Support/SceneHarness.h"
@@ -410,5 +413,103 @@ TEST_P(StoredGroupRoot, RemovedCellsComeBackTowardsARootOffTheGrid) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, StoredGroupRoot, testing::ValuesIn(kRootCases), NameByWhat());
+
+// Pictures the sprite atlas cannot take load as stored; the atlas skips each, and the game draws the item without
+// a picture while the other item's is packed and the scene plays on.
+struct PictureCase {
+    const char* what;
+    std::function<void(ImageAsset&)> change;
+};
+
+void PrintTo(const PictureCase& c, std::ostream* out) { *out << c.what; }
+
+const PictureCase kPictureCases[] = {
+    {"pixel bytes short of its size", [](ImageAsset& i) { i.pixels.pop_back(); }},
+    {"three channels",
+     [](ImageAsset& i) {
+         i.channels = 3;
+         i.pixels.resize(size_t(i.width) * size_t(i.height) * 3u);
+     }},
+    {"no channels",
+     [](ImageAsset& i) {
+         i.channels = 0;
+         i.pixels.clear();
+     }},
+    {"a negative size", [](ImageAsset& i) { i.width = -i.width; }},
+    {"wider than a texture",
+     [](ImageAsset& i) {
+         i.width = 16385;
+         i.height = 1;
+         i.pixels.assign(16385u * 4u, 0xFF);
+     }},
+};
+
+ImageAsset& image_of(AssetPackage& package, std::string_view name) {
+    for (ImageAsset& image : package.images.m_assets) {
+        if (image.metadata.name == name) {
+            return image;
+        }
+    }
+    throw std::invalid_argument(std::string(name));
+}
+
+class StoredPicture : public testing::TestWithParam<PictureCase> {};
+
+TEST_P(StoredPicture, LoadsAndTheItemIsDrawnWithoutIt) {
+    AssetPackage package = built_package();
+    ImageAsset& core_image = image_of(package, scene_assets::kItemCore);
+    GetParam().change(core_image);
+    const ImageAsset stored = core_image;
+    scene_frame::SceneFrame f(&package);
+    const ImageAsset& loaded = f.scene->assets().get_by_name<ImageAsset>(scene_assets::kItemCore);
+    EXPECT_EQ(loaded.width, stored.width);
+    EXPECT_EQ(loaded.channels, stored.channels);
+    EXPECT_EQ(loaded.pixels, stored.pixels);
+    EXPECT_EQ(f.scene->item_images()[ItemKindCore].width, 0u) << "no picture";
+    EXPECT_EQ(f.scene->item_images()[ItemKindHealth].width,
+              uint32_t(image_of(package, scene_assets::kItemHealth).width));
+
+    f.engine.event_bus().publish(SpawnItemEvent{ItemKindCore, glm::vec2(1.0f, 1.0f), glm::vec2(0.0f)});
+    f.engine.event_bus().publish(SpawnItemEvent{ItemKindHealth, glm::vec2(-1.0f, 1.0f), glm::vec2(0.0f)});
+    for (int i = 0; i < 30; ++i) {
+        f.tick();
+        f.frame();
+    }
+    EXPECT_EQ(f.scene->entity_pool().list<ItemEntity>().size(), 2u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, StoredPicture, testing::ValuesIn(kPictureCases), NameByWhat());
+
+// A core picture whose colours do not fill its size loads; the player's core is built without a picture, and
+// the player plays on.
+TEST(StoredCorePicture, ACorePictureShortOfItsSizeLoadsAndTheCoreHasNone) {
+    constexpr uint32_t kCore = cell_type_value(CellType::Core);
+    AssetPackage package = built_package();
+    SpriteAsset& player = const_cast<SpriteAsset&>(sprite_of(package, scene_assets::kPlayer));
+    size_t changed = player.cores.size();
+    for (size_t k = 0; k < player.cores.size(); ++k) {
+        if (player.cores[k].type == kCore) {
+            ASSERT_GT(player.cores[k].color.size(), 1u);
+            player.cores[k].color.pop_back();
+            changed = k;
+        }
+    }
+    ASSERT_LT(changed, player.cores.size());
+    SceneOnPackage s(package);
+    s.scene->factory().create_player(glm::vec2(0.0f));
+    s.pool().flush();
+    ASSERT_EQ(s.pool().list<PlayerEntity>().size(), 1u);
+    const SpriteCoreSet& cores = s.pool().list<PlayerEntity>().entities()[0].cores;
+    ASSERT_EQ(cores.cores.size(), player.cores.size());
+    for (size_t k = 0; k < cores.cores.size(); ++k) {
+        SCOPED_TRACE(k);
+        const bool pictured = k != changed && cores.cores[k].type != cell_type_value(CellType::Joint1);
+        EXPECT_EQ(cores.cores[k].width != 0, pictured);
+    }
+    for (int i = 0; i < 60; ++i) {
+        s.fixed_tick();
+    }
+    EXPECT_EQ(s.pool().list<PlayerEntity>().size(), 1u);
+}
 
 } // namespace
