@@ -10,6 +10,7 @@
 
 #include "Engine/Engine/WindowVisibility.h"
 #include "Engine/Graphics/Backends/OpenGL/RenderContextOpenGL.h"
+#include "Support/SceneHarness.h"
 #include "Support/X11Display.h"
 #include "TestScene.h"
 
@@ -95,6 +96,8 @@ void push_window_event(uint8_t window_event) {
 // The real window on the offscreen driver, paced at 60 Hz. Events sent during a frame's tick are polled by the
 // next frame: frames 3 and 4 run with the window hidden (SDL_HideWindow), 6 and 7 with it minimised.
 TEST(WindowVisibility, FramesNobodySeesTickRecordAndPaceButDrawAndPresentNothing) {
+    // The recording restarts the scene, which reads the package: a restart that cannot read it ends the recording.
+    test_support::AssetsWorkingDir dir;
     Log log;
     EngineConfig config;
     config.width = 320;
