@@ -173,6 +173,8 @@ TEST(WindowVisibilityX11, FramesOfAFullyCoveredWindowTickRecordAndPaceButPresent
         GTEST_SKIP() << unavailable;
     }
     test_support::X11VideoDriver driver;
+    // As above: the recording's restart reads the build's package.
+    test_support::AssetsWorkingDir dir;
     Log log;
     EngineConfig config;
     config.width = 320;
