@@ -138,8 +138,9 @@ Sprite::Sprite(SpriteChunkPool& pool, const SpriteGrid& grid, const std::vector<
             }
             const glm::ivec2 p = chunk->origin + m_grid.local_cell(i);
             m_types[type].active += 1;
-            m_types[type].x += p.x;
-            m_types[type].y += p.y;
+            // Summed as the whole chunks are: a long piece's coordinates add up past 32 bits.
+            add_wrapped(m_types[type].x, p.x);
+            add_wrapped(m_types[type].y, p.y);
             m_extents = glm::max(m_extents, p);
             m_moments.add_cell(p);
         }

@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <cstdint>
 #include <random>
 #include <stdexcept>
 #include <unordered_set>
@@ -10,6 +11,7 @@
 #include "Engine/DestructibleSprite/Sprite.h"
 #include "Engine/DestructibleSprite/SpriteChunkPool.h"
 #include "Engine/Math/Transform.h"
+#include "Support/SpriteBuilder.h"
 #include "Support/SpriteFixtures.h"
 
 using namespace test_support;
@@ -206,6 +208,26 @@ TEST_F(SpriteTest, RestoreOneRemovedCellPicksTheBestTouchingCell) {
     lone.restore_one_removed_cell(2);
     EXPECT_FALSE(lone.is_cell_active(0, 5 * 32 + 5));
     EXPECT_EQ(lone.cell_type_info(2).removed.size(), 1u);
+}
+
+// A piece built from chunks sums its type's cell coordinates in 32 bits, wrapping as whole chunks do. A
+// checkerboard 1024 chunks long (no chunk whole, so cell by cell) adds up x to about 8.6e9.
+TEST(SpriteFromChunks, CoordinateSumsOfALongPieceWrapWithoutOverflow) {
+    SpriteChunkPool pool{32, 1024, 1};
+    const Sprite s = build_sprite(pool, {1024, 1}, [](int32_t x, int32_t y) { return (x + y) % 2 == 0 ? 1u : 0u; });
+    int64_t sum_x = 0;
+    int64_t sum_y = 0;
+    for (int64_t y = 0; y < 32; ++y) {
+        for (int64_t x = (y % 2); x < 1024 * 32; x += 2) {
+            sum_x += x;
+            sum_y += y;
+        }
+    }
+    ASSERT_GT(sum_x, int64_t{INT32_MAX});
+    const CellTypeInfo& filled = s.cell_type_info(1);
+    EXPECT_EQ(filled.active, 1024u * 32u * 16u);
+    EXPECT_EQ(filled.x, static_cast<int32_t>(static_cast<uint32_t>(sum_x)));
+    EXPECT_EQ(filled.y, static_cast<int32_t>(static_cast<uint32_t>(sum_y)));
 }
 
 TEST_F(SpriteTest, RemoveChunkKeepsTheTableDense) {
