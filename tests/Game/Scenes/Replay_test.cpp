@@ -230,6 +230,9 @@ protected:
                 return monotonic_ns();
             }
         };
+        // A recording is read in the frame of its Play, however slow the build: the seeks here are sliced by
+        // their own clock alone.
+        config.read_time_source = [] { return uint64_t{0}; };
         scene = std::make_shared<GameScene>();
         engine = start_windowed_engine(scene, config);
         ASSERT_EQ(engine->thread_pool().worker_count(), 16u);
