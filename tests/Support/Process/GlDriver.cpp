@@ -18,6 +18,12 @@ extern "C" const char* __lsan_default_suppressions() {
            "leak:libLLVM\n";
 }
 
+// The leak check at exit walks the dynamic TLS blocks it saw handed out through __tls_get_addr; with the driver's
+// libraries loaded, gcc 12's runtime sometimes records one at a bogus address and its tracer then crashes ("Tracer
+// caught signal 11", "LeakSanitizer has encountered a fatal error") in whichever program's layout triggers it. Those
+// blocks are reachable from the threads' own TLS, which is still scanned, so leaks are still found.
+extern "C" const char* __asan_default_options() { return "intercept_tls_get_addr=0"; }
+
 namespace {
 
 const bool g_driver_loaded = [] {
