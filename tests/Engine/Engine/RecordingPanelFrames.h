@@ -1,12 +1,17 @@
 #pragma once
 // The "Recording" panel used as the editor uses it: each frame draws the panel in a GUI frame, then runs the
-// engine's frame, which acts on what was pressed.
+// engine's frame, which acts on what was pressed. And the recordings it plays.
 
 #include <gtest/gtest.h>
 #include <imgui.h>
 #include <imgui_internal.h>
 
+#include <cstdint>
+#include <fstream>
+#include <vector>
+
 #include "Engine/Engine/Engine.h"
+#include "Engine/Engine/Recording.h"
 
 namespace engine_test {
 
@@ -25,6 +30,26 @@ inline void press_recording_button(Engine& engine, const char* label) {
     ImGui::ActivateItem(window->GetID(label));
     recording_panel_frame(engine);
     recording_panel_frame(engine);
+}
+
+// `count` records of ticking frames of 1/60 s in a `view`, numbered from `first_tick` so that a scene tells
+// recorded ticks from live ones.
+inline std::vector<TickRecord> ticking_records(uint32_t count, uint32_t first_tick, ViewportRect view) {
+    std::vector<TickRecord> records(count);
+    for (uint32_t i = 0; i < count; ++i) {
+        records[i].tick.tick = first_tick + i;
+        records[i].tick.delta_time = 1.0f / 60.0f;
+        records[i].tick.fixed_delta_time = 1.0f / 60.0f;
+        records[i].tick.run_simulation_tick = 1;
+        records[i].viewport = view;
+    }
+    return records;
+}
+
+// `records` as recording.bin in the working directory.
+inline void write_recording_file(const std::vector<TickRecord>& records) {
+    std::ofstream out(kRecordingFile, std::ios::binary | std::ios::trunc);
+    write_recording(records, out);
 }
 
 } // namespace engine_test

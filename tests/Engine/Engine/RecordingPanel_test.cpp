@@ -80,18 +80,11 @@ protected:
 
     // A recording of `count` frames whose tick numbers are 100, 101, ...; frame 3 did not tick.
     void write_file(uint32_t count) {
-        std::vector<TickRecord> records;
-        for (uint32_t i = 0; i < count; ++i) {
-            TickRecord r;
-            r.tick.tick = 100 + i;
-            r.tick.delta_time = 1.0f / 60.0f;
-            r.tick.fixed_delta_time = 1.0f / 60.0f;
-            r.tick.run_simulation_tick = i == 3 ? 0 : 1;
-            r.viewport = ViewportRect{0, 0, 400, 400};
-            records.push_back(r);
+        std::vector<TickRecord> records = engine_test::ticking_records(count, 100, ViewportRect{0, 0, 400, 400});
+        if (count > 3) {
+            records[3].tick.run_simulation_tick = 0;
         }
-        std::ofstream out(kRecordingFile, std::ios::binary | std::ios::trunc);
-        write_recording(records, out);
+        engine_test::write_recording_file(records);
     }
     std::vector<uint32_t> ticked(uint32_t from, uint32_t to) {
         std::vector<uint32_t> out;
@@ -488,13 +481,8 @@ TEST_F(RecordingPanel, AQuitDuringARecordingsReadEndsTheRunAtTheNextFrame) {
 
 TEST_F(RecordingPanel, ALongRecordingReadOnTheRealClockTakesFramesAndGetsEveryRecord) {
     // 1,000,000 records with a few events each: 63 MB read on the real clock.
-    std::vector<TickRecord> records(1'000'000);
+    std::vector<TickRecord> records = engine_test::ticking_records(1'000'000, 100, ViewportRect{0, 0, 400, 400});
     for (uint32_t i = 0; i < records.size(); ++i) {
-        records[i].tick.tick = 100 + i;
-        records[i].tick.delta_time = 1.0f / 60.0f;
-        records[i].tick.fixed_delta_time = 1.0f / 60.0f;
-        records[i].tick.run_simulation_tick = 1;
-        records[i].viewport = ViewportRect{0, 0, 400, 400};
         if (i % 1000 == 0) {
             records[i].events.push_back(raw_event(key_event(SDL_SCANCODE_W, i % 2000 == 0)));
         }

@@ -14,6 +14,7 @@
 #include "Engine/Engine/Engine.h"
 #include "Engine/Engine/Recording.h"
 #include "Engine/Engine/Scene.h"
+#include "RecordingPanelFrames.h"
 #include "Support/HeadlessGui.h"
 #include "Support/SceneHarness.h"
 
@@ -40,19 +41,6 @@ public:
 };
 
 constexpr uint32_t kFirstRecordedTick = 1000;
-
-void write_recording_file(uint32_t count) {
-    std::vector<TickRecord> records(count);
-    for (uint32_t i = 0; i < count; ++i) {
-        records[i].tick.tick = kFirstRecordedTick + i;
-        records[i].tick.delta_time = 1.0f / 60.0f;
-        records[i].tick.fixed_delta_time = 1.0f / 60.0f;
-        records[i].tick.run_simulation_tick = 1;
-        records[i].viewport = ViewportRect{0, 0, 1280, 720};
-    }
-    std::ofstream out(kRecordingFile, std::ios::binary | std::ios::trunc);
-    write_recording(records, out);
-}
 
 enum class Before { Nothing, Play, PlayPaused };
 
@@ -126,7 +114,8 @@ protected:
 };
 
 TEST_P(ReloadDuringPlayBack, EndsItWithALineAndLeavesTheSceneAsACleanReloadDoes) {
-    write_recording_file(200);
+    engine_test::write_recording_file(
+        engine_test::ticking_records(200, kFirstRecordedTick, ViewportRect{0, 0, 1280, 720}));
     const Run clean = run(Before::Nothing);
     const Run played = run(GetParam().before);
 

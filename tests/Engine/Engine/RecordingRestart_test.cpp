@@ -55,19 +55,6 @@ public:
     static constexpr uint32_t kFirstRecordedTick = 1000;
 };
 
-void write_recording_file(uint32_t count) {
-    std::vector<TickRecord> records(count);
-    for (uint32_t i = 0; i < count; ++i) {
-        records[i].tick.tick = FloorScene::kFirstRecordedTick + i;
-        records[i].tick.delta_time = 1.0f / 60.0f;
-        records[i].tick.fixed_delta_time = 1.0f / 60.0f;
-        records[i].tick.run_simulation_tick = 1;
-        records[i].viewport = ViewportRect{0, 0, 1280, 720};
-    }
-    std::ofstream out(kRecordingFile, std::ios::binary | std::ios::trunc);
-    write_recording(records, out);
-}
-
 // The working directory's assets.bin is a link to the build's package: the damage replaces the link.
 void cut_package_short() {
     fs::remove("assets.bin");
@@ -119,7 +106,8 @@ protected:
 
 TEST_P(FailedRestart, EndsThePlayBackWithItsReasonAndFeedsNoRecord) {
     const RestartCase& c = GetParam();
-    write_recording_file(200);
+    engine_test::write_recording_file(
+        engine_test::ticking_records(200, FloorScene::kFirstRecordedTick, ViewportRect{0, 0, 1280, 720}));
     if (c.trigger != Trigger::Play) {
         // Paused at record 5 of a play-back that started on the sound package.
         engine.play_recording(true, 5);
