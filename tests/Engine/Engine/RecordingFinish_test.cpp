@@ -30,17 +30,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class QuietScene : public SceneBase {
-public:
-    void on_start() override {}
-    void on_stop() override {}
-    void on_tick(const SimulationTick&) override {}
-    void on_start_rendering() override {}
-    void on_stop_rendering() override {}
-    void on_render(const SimulationTick&) override {}
-    void on_editor_ui(const SimulationTick&) override {}
-};
-
 void write_with_mode(const char* path, const std::string& bytes, mode_t mode) {
     std::ofstream(path, std::ios::binary) << bytes;
     ASSERT_EQ(chmod(path, mode), 0);
@@ -86,7 +75,7 @@ protected:
         config.report_failure = [this](std::string_view line) { reported.emplace_back(line); };
         return config;
     }()};
-    std::shared_ptr<QuietScene> scene = std::make_shared<QuietScene>();
+    std::shared_ptr<engine_test::TickListScene> scene = std::make_shared<engine_test::TickListScene>();
 };
 
 TEST_P(FinishWith, WritesItsWholeFileOrNamesTheFileThatFailed) {

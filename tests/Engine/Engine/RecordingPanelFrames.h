@@ -1,6 +1,6 @@
 #pragma once
 // The "Recording" panel used as the editor uses it: each frame draws the panel in a GUI frame, then runs the
-// engine's frame, which acts on what was pressed. And the recordings it plays.
+// engine's frame, which acts on what was pressed. And the recordings it plays, and a scene that lists the ticks.
 
 #include <gtest/gtest.h>
 #include <imgui.h>
@@ -12,8 +12,25 @@
 
 #include "Engine/Engine/Engine.h"
 #include "Engine/Engine/Recording.h"
+#include "Engine/Engine/Scene.h"
 
 namespace engine_test {
+
+// Remembers the tick numbers it ran and how often it started; its other hooks do nothing. Recorded ticks are
+// told from live ones by their numbers (see ticking_records).
+class TickListScene : public SceneBase {
+public:
+    std::vector<uint32_t> ticks;
+    int starts = 0;
+
+    void on_start() override { ++starts; }
+    void on_stop() override {}
+    void on_tick(const SimulationTick& tick) override { ticks.push_back(tick.tick); }
+    void on_start_rendering() override {}
+    void on_stop_rendering() override {}
+    void on_render(const SimulationTick&) override {}
+    void on_editor_ui(const SimulationTick&) override {}
+};
 
 // One GUI frame with the panel, then one engine frame.
 inline void recording_panel_frame(Engine& engine) {

@@ -34,25 +34,17 @@ using namespace test_support;
 namespace {
 
 // Remembers the recorded tick numbers it ran since its last start, and the first random numbers it saw.
-class ReplayScene : public SceneBase {
+class ReplayScene : public engine_test::TickListScene {
 public:
-    std::vector<uint32_t> ticks;
-    int starts = 0;
     int32_t first_draw = -1;
     int first_rand = -1;
 
     void on_start() override {
-        ++starts;
+        TickListScene::on_start();
         ticks.clear();
         first_draw = random_draw();
         first_rand = std::rand();
     }
-    void on_stop() override {}
-    void on_tick(const SimulationTick& tick) override { ticks.push_back(tick.tick); }
-    void on_start_rendering() override {}
-    void on_stop_rendering() override {}
-    void on_render(const SimulationTick&) override {}
-    void on_editor_ui(const SimulationTick&) override {}
 };
 
 RecordedEvent raw_event(const SDL_Event& event) {

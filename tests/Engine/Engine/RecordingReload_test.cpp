@@ -23,21 +23,12 @@ using namespace test_support;
 namespace {
 
 // Remembers the tick numbers it ran since its last start: recorded ones are 1000 and above, live ones below.
-class TickScene : public SceneBase {
+class TickScene : public engine_test::TickListScene {
 public:
-    std::vector<uint32_t> ticks;
-    int starts = 0;
-
     void on_start() override {
-        ++starts;
+        TickListScene::on_start();
         ticks.clear();
     }
-    void on_stop() override {}
-    void on_tick(const SimulationTick& tick) override { ticks.push_back(tick.tick); }
-    void on_start_rendering() override {}
-    void on_stop_rendering() override {}
-    void on_render(const SimulationTick&) override {}
-    void on_editor_ui(const SimulationTick&) override {}
 };
 
 constexpr uint32_t kFirstRecordedTick = 1000;

@@ -35,19 +35,9 @@ constexpr std::array<AssetName, 1> kNeeded{kFloor};
 
 // Needs the floor sprite, as the game scene does, and remembers every tick it ran across its starts: recorded
 // ones are 1000 and above, live ones below.
-class FloorScene : public SceneBase {
+class FloorScene : public engine_test::TickListScene {
 public:
-    std::vector<uint32_t> ticks;
-    int starts = 0;
-
     std::span<const AssetName> required_assets() const override { return kNeeded; }
-    void on_start() override { ++starts; }
-    void on_stop() override {}
-    void on_tick(const SimulationTick& tick) override { ticks.push_back(tick.tick); }
-    void on_start_rendering() override {}
-    void on_stop_rendering() override {}
-    void on_render(const SimulationTick&) override {}
-    void on_editor_ui(const SimulationTick&) override {}
 
     long recorded_ticks() const {
         return std::count_if(ticks.begin(), ticks.end(), [](uint32_t t) { return t >= kFirstRecordedTick; });
