@@ -81,20 +81,6 @@ void check_scene_lookups(const AssetPackage& package) {
     }
 }
 
-// The multi-sprites the scene places, the first of each name as its lookup finds them. The loader carries every
-// other multi-sprite as stored, and nothing places those.
-std::vector<const MultiSpriteAsset*> placed_multi_sprites(const AssetPackage& package) {
-    std::vector<const MultiSpriteAsset*> placed;
-    for (const AssetName& asset : scene_assets::kAll) {
-        if (asset.kind == AssetKind::MultiSprite) {
-            if (const MultiSpriteAsset* multi = package.multi_sprites.find_by_name(asset.name)) {
-                placed.push_back(multi);
-            }
-        }
-    }
-    return placed;
-}
-
 // Each sprite built alone, as a rock or a ship is: a slot per stored chunk, its counts as stored, and a core
 // per stored core whose starting count is the sprite's cells of its type. One larger than the whole pool is
 // placed by nothing (the scene's check refuses the package otherwise) and built by nothing.

@@ -9,18 +9,24 @@
 #include "Engine/Engine/Scene.h"
 #include "Game/Scenes/GameSceneAssets.h"
 
-std::optional<UnplaceableMultiSprite> find_unplaceable_multi_sprite(const AssetPackage& package) {
+std::vector<const MultiSpriteAsset*> placed_multi_sprites(const AssetPackage& package) {
+    std::vector<const MultiSpriteAsset*> placed;
     for (const AssetName& name : scene_assets::kAll) {
         if (name.kind != AssetKind::MultiSprite) {
             continue;
         }
         // The scene's lookup takes the first of the name, so that is the one placed.
-        const MultiSpriteAsset* multi = package.multi_sprites.find_by_name(name.name);
-        if (multi == nullptr) {
-            continue;
+        if (const MultiSpriteAsset* multi = package.multi_sprites.find_by_name(name.name)) {
+            placed.push_back(multi);
         }
+    }
+    return placed;
+}
+
+std::optional<UnplaceableMultiSprite> find_unplaceable_multi_sprite(const AssetPackage& package) {
+    for (const MultiSpriteAsset* multi : placed_multi_sprites(package)) {
         if (Result r = validate_placeable_multi_sprite(*multi, package); r.failed) {
-            return UnplaceableMultiSprite{name.name, std::move(r.message)};
+            return UnplaceableMultiSprite{multi->metadata.name, std::move(r.message)};
         }
     }
     return std::nullopt;

@@ -6,8 +6,14 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 struct AssetPackage;
+struct MultiSpriteAsset;
+
+// The multi-sprites the scene looks up, the first of each name as its lookup finds it. One the package lacks is
+// left out: its lookup fails on its own.
+std::vector<const MultiSpriteAsset*> placed_multi_sprites(const AssetPackage& package);
 
 struct UnplaceableMultiSprite {
     std::string_view name;
@@ -15,7 +21,7 @@ struct UnplaceableMultiSprite {
 };
 
 // The first multi-sprite the scene looks up that could not be placed safely, and why; nothing when every one
-// can. One the package lacks is left to the lookup's own failure.
+// can.
 std::optional<UnplaceableMultiSprite> find_unplaceable_multi_sprite(const AssetPackage& package);
 
 // Throws std::runtime_error ("./assets.bin cannot be used: multi-sprite ...") for the first multi-sprite the scene
